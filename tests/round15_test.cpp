@@ -1,0 +1,136 @@
+#include "round15.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tolmav {
+namespace {
+
+// The rounding written out as plain string surgery on printf/scanf text, step
+// by step, independently of the library version. Tests run in the "C" locale.
+double round15_by_text(double a) {
+  const double x = std::fabs(a);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15E", x);
+  std::string work = buffer;
+  const std::string exponent = work.substr(17);
+  std::string mantissa = work.substr(0, 16);  // positions 0..15
+  if (work[16] >= '5') {
+    while (mantissa.back() == '9') mantissa.pop_back();
+    std::size_t digit = mantissa.size() - 1;
+    if (mantissa[digit] == '.') digit = 0;
+    if (mantissa[digit] == '9') {
+      mantissa[digit] = '0';
+      mantissa.insert(0, "1");
+    } else {
+      ++mantissa[digit];
+    }
+  } else {
+    while (mantissa.back() == '0') mantissa.pop_back();
+  }
+  const std::string text = mantissa + exponent;
+  double result = 0.0;
+  std::sscanf(text.c_str(), "%lE", &result);
+  return (a >= 0.0) ? result : 0.0 - result;
+}
+
+struct Case {
+  const char* name;
+  double input;
+  double expected;
+};
+
+TEST(Round15, RoundsHalfUpOnTheSixteenthPrintedDigit) {
+  const Case cases[] = {
+      {"0.1 -> 0.1 (all fraction zeros cut)", 0.1, 0.1},
+      {"1/3 -> 0.333333333333333", 1.0 / 3.0, 0.333333333333333},
+      {"2/3 -> 0.666666666666667", 2.0 / 3.0, 0.666666666666667},
+      {"0.9999999999999999 -> 1 (carry into a new digit)", 0.9999999999999999, 1.0},
+      {"1.0000000000000049 -> 1.00000000000001", 1.0000000000000049, 1.00000000000001},
+      {"0.12345678901234548 -> up on printed 5", 0.12345678901234548, 0.123456789012346},
+      {"0 -> 0", 0.0, 0.0},
+      {"-2.5 -> -2.5", -2.5, -2.5},
+      {"-1/3 -> -0.333333333333333", -1.0 / 3.0, -0.333333333333333},
+      {"smallest subnormal -> itself", 4.9406564584124654e-324, 4.9406564584124654e-324},
+      {"9.5 -> 9.5", 9.5, 9.5},
+      {"99999.99999999999 -> 100000", 99999.99999999999, 100000.0},
+      {"123456789012345.6 -> 123456789012346", 123456789012345.6, 123456789012346.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(round15(c.input), c.expected);
+  }
+}
+
+TEST(Round15, MinusZeroGivesPlusZero) {
+  EXPECT_FALSE(std::signbit(round15(-0.0)));
+}
+
+TEST(Round15, PastTheLargestDoubleReadsBackAsInfinityLikeScanf) {
+  EXPECT_EQ(round15(DBL_MAX), round15_by_text(DBL_MAX));
+  EXPECT_TRUE(std::isinf(round15(DBL_MAX)));
+}
+
+TEST(Round15, LeavesNonFiniteValuesAlone) {
+  EXPECT_TRUE(std::isnan(round15(std::nan(""))));
+  EXPECT_EQ(round15(-INFINITY), -INFINITY);
+}
+
+// Random bit patterns cover every binade, subnormals included.
+TEST(Round15, MatchesTheTextAlgorithmOnRandomDoubles) {
+  std::mt19937_64 random(20261214);
+  int mismatches = 0;
+  for (int i = 0; i < 1'000'000 && mismatches < 5; ++i) {
+    double x;
+    const std::uint64_t bits = random();
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x)) continue;
+    const double got = round15(x);
+    const double want = round15_by_text(x);
+    if (std::memcmp(&got, &want, sizeof got) != 0) {
+      ++mismatches;
+      ADD_FAILURE() << std::hexfloat << x << " gives " << got << ", text algorithm " << want;
+    }
+  }
+}
+
+// Values near 1 and near sixteen-digit ties, where the printed digit decides.
+TEST(Round15, MatchesTheTextAlgorithmNearTies) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<std::int64_t> mantissa(1'000'000'000'000'000, 9'999'999'999'999'999);
+  std::uniform_int_distribution<int> exponent(-320, 300);
+  int mismatches = 0;
+  for (int i = 0; i < 200'000 && mismatches < 5; ++i) {
+    // A sixteen-digit decimal ending in 5, then its neighbouring doubles.
+    const std::int64_t digits = mantissa(random) / 10 * 10 + 5;
+    const double centre = std::strtod((std::to_string(digits) + "e" + std::to_string(exponent(random))).c_str(), nullptr);
+    for (double x : {std::nextafter(centre, 0.0), centre, std::nextafter(centre, INFINITY)}) {
+      if (!std::isfinite(x)) continue;
+      const double got = round15(x);
+      const double want = round15_by_text(x);
+      if (std::memcmp(&got, &want, sizeof got) != 0) {
+        ++mismatches;
+        ADD_FAILURE() << std::hexfloat << x << " gives " << got << ", text algorithm " << want;
+      }
+    }
+  }
+}
+
+TEST(Round15, IsIdempotent) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> value(-1e6, 1e6);
+  for (int i = 0; i < 100'000; ++i) {
+    const double once = round15(value(random));
+    ASSERT_EQ(round15(once), once) << std::hexfloat << once;
+  }
+}
+
+}  // namespace
+}  // namespace tolmav
