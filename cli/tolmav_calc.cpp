@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "calculation.h"
+#include "engine.h"
 
 namespace {
 
@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
   }
   ArgumentView view(argv[1], argv[2], argv[3]);
   StderrMessages messages;
-  tolmav::calculate_direct(view, messages);
+  tolmav::calculate(view, messages);
   return 0;
 }

@@ -1,0 +1,25 @@
+// The calculation command computed fast: the same texts and messages as
+// calculate_direct, bit for bit, with progress reports and a way to stop.
+#pragma once
+
+#include "calculation.h"
+#include "messages.h"
+
+namespace tolmav {
+
+// Lets the caller of a run watch its progress and stop it.
+class RunControl {
+ public:
+  virtual ~RunControl() = default;
+  // Called by the running calculation on its own thread, every few
+  // milliseconds of work and after every message, with the fraction done in
+  // [0, 1]. Returning false stops the run as soon as possible.
+  virtual bool keep_going(double fraction_done) = 0;
+};
+
+// Runs the calculation command. Returns true when the run completed; false
+// when the control stopped it, in which case the cumulative line has not been
+// written (the single line may have been).
+bool calculate(ResultView& view, MessageSink& messages, RunControl* control = nullptr);
+
+}  // namespace tolmav
