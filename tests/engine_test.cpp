@@ -1,0 +1,159 @@
+#include "engine.h"
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "binomial.h"
+#include "calculation.h"
+#include "fakes.h"
+#include "log_sums.h"
+
+namespace tolmav {
+namespace {
+
+using testing::Recorder;
+
+// ---- The running sum -------------------------------------------------------
+
+
+TEST(AdvanceLogSum, MatchesThePlainSumFromOne) {
+  std::vector<double> fast(200'000);
+  advance_log_sum(0.0, 1, static_cast<std::int64_t>(fast.size()), fast.data());
+  double sum = 0.0;
+  for (std::size_t k = 0; k < fast.size(); ++k) {
+    sum = log_sum_step(sum, static_cast<double>(k + 1));
+    ASSERT_EQ(fast[k], sum) << "at i = " << k + 1;
+  }
+}
+
+// Far out the sums are large and the shortcut nearly always taken; start from
+// the log-factorial there and compare stretches step by step.
+TEST(AdvanceLogSum, MatchesThePlainSumFarOut) {
+  for (std::int64_t first : {std::int64_t{1} << 20, std::int64_t{1} << 26, std::int64_t{2147483000},
+                             std::int64_t{4294967000}}) {
+    SCOPED_TRACE(first);
+    const double start = static_cast<double>(smooth_log_factorial(static_cast<long double>(first - 1)));
+    std::vector<double> fast(100'000);
+    advance_log_sum(start, first, static_cast<std::int64_t>(fast.size()), fast.data());
+    double sum = start;
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      sum = log_sum_step(sum, static_cast<double>(first + static_cast<std::int64_t>(k)));
+      ASSERT_EQ(fast[k], sum) << "at i = " << first + static_cast<std::int64_t>(k);
+    }
+  }
+}
+
+TEST(LogSumTable, ReplaysAnyIndexAndBlock) {
+  LogSumTable table;
+  ASSERT_TRUE(table.build(300'000, nullptr));
+  for (std::int64_t x : {-3, 0, 1, 2, 4095, 4096, 4097, 123'457, 300'000}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(table.at(x), log_factorial_sum(x));
+  }
+  LogSumReader reader(table);
+  for (std::int64_t x = 20'000; x >= 5'000; x -= 7) {  // downwards, across blocks
+    ASSERT_EQ(reader.at(x), table.at(x)) << x;
+  }
+}
+
+TEST(LogSumTable, DriftBoundsTheDistanceToTheLogFactorial) {
+  LogSumTable table;
+  ASSERT_TRUE(table.build(3'000'000, nullptr));
+  EXPECT_LT(table.drift(), 1.0);
+  LogSumReader reader(table);
+  for (std::int64_t x = 1; x <= 3'000'000; x += 997) {
+    ASSERT_LE(std::fabs(reader.at(x) - smooth_log_factorial(static_cast<long double>(x))), table.drift()) << x;
+  }
+}
+
+TEST(LogSumTable, StopsWhenAsked) {
+  LogSumTable table;
+  int calls = 0;
+  EXPECT_FALSE(table.build(10'000'000, [&](std::int64_t) { return ++calls < 3; }));
+  EXPECT_EQ(calls, 3);
+}
+
+// ---- The engine against the direct evaluation --------------------------------
+
+struct Inputs3 {
+  std::string p, n, r;
+};
+
+void expect_same_as_direct(const Inputs3& in) {
+  Recorder direct(in.p, in.n, in.r), fast(in.p, in.n, in.r);
+  calculate_direct(direct, direct);
+  EXPECT_TRUE(calculate(fast, fast));
+  EXPECT_EQ(fast.events, direct.events) << "p=" << in.p << " n=" << in.n << " r=" << in.r;
+}
+
+TEST(EngineAgainstDirect, GivenCases) {
+  const Inputs3 cases[] = {
+      {"", "", ""},           {"0.5", "10", "5"},       {"0.5", "10", "-1"},
+      {"0.1", "5", "10"},     {"0.99999", "0", "80"},   {"0.99999", "0", "100"},
+      {"-0.5", "10", "2"},    {"1.5", "3", "4"},        {"nan", "2", "2"},
+      {"0", "5", "3"},        {"1", "3", "5"},          {"1", "-3", "5"},
+      {"1e-300", "50", "-7"}, {"0.999999999", "-60", "40"}, {"0.5", "2000", "0"},
+      {"0.5", "2000", "2000"}, {"1e-5", "-100", "120"}, {"0.7", "-5", "-9"},
+  };
+  for (const Inputs3& c : cases) expect_same_as_direct(c);
+}
+
+std::string random_p(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> kind(0, 9), digits(1, 300);
+  char text[64];
+  switch (kind(random)) {
+    case 0: std::snprintf(text, sizeof text, "%.17g", std::pow(10.0, -digits(random))); break;
+    case 1: std::snprintf(text, sizeof text, "%.17g", 1.0 - std::pow(10.0, -digits(random) % 17)); break;
+    case 2: std::snprintf(text, sizeof text, "%.17g", unit(random) * 3.0 - 1.0); break;
+    case 3: return (unit(random) < 0.5) ? "0" : "1";
+    case 4: return "0.99999";
+    default: std::snprintf(text, sizeof text, "%.17g", unit(random));
+  }
+  return text;
+}
+
+TEST(EngineAgainstDirect, RandomSmallInputs) {
+  std::mt19937_64 random(4);
+  std::uniform_int_distribution<int> count(-120, 250);
+  for (int k = 0; k < 3000; ++k) {
+    expect_same_as_direct({random_p(random), std::to_string(count(random)), std::to_string(count(random))});
+    if (HasFailure()) break;
+  }
+}
+
+// ---- Stopping ----------------------------------------------------------------
+
+class StopAfter : public RunControl {
+ public:
+  explicit StopAfter(int calls) : left_(calls) {}
+  bool keep_going(double fraction) override {
+    EXPECT_GE(fraction, 0.0);
+    EXPECT_LE(fraction, 1.0);
+    return --left_ > 0;
+  }
+
+ private:
+  int left_;
+};
+
+TEST(EngineStop, LeavesTheCumulativeLineUnwritten) {
+  const Inputs3 cases[] = {
+      {"0.5", "2147483647", "2147483647"},  // the long pass
+      {"-0.5", "10", "2147483647"},         // a message for every term
+  };
+  for (const Inputs3& c : cases) {
+    Recorder view(c.p, c.n, c.r);
+    StopAfter control(5);
+    EXPECT_FALSE(calculate(view, view, &control));
+    EXPECT_TRUE(view.cumulative.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tolmav
