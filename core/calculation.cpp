@@ -24,15 +24,21 @@ double add_term(double sum, double term) {
   return static_cast<double>(static_cast<long double>(sum) + round15(term));
 }
 
-void calculate_direct(ResultView& view, MessageSink& messages) {
-  const Inputs in = read_inputs(view);
-  view.set_single_line(single_line(tolmav(in.p, in.n, in.r, messages)));
+double evaluate_direct(const Inputs& in, MessageSink& messages, const SingleKnown& single_known) {
+  single_known(tolmav(in.p, in.n, in.r, messages));
   double sum = 0.0;
   // A 64-bit index, so that i <= r ends the loop even at r = INT32_MAX.
   for (std::int64_t i = 0; i <= in.r; ++i) {
     sum = add_term(sum, tolmav(in.p, in.n, static_cast<std::int32_t>(i), messages));
     if (sum > 1.0) break;
   }
+  return sum;
+}
+
+void calculate_direct(ResultView& view, MessageSink& messages) {
+  const Inputs in = read_inputs(view);
+  const double sum =
+      evaluate_direct(in, messages, [&](double single) { view.set_single_line(single_line(single)); });
   view.set_cumulative_line(cumulative_line(in.r, sum));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "messages.h"
@@ -39,9 +40,16 @@ std::string cumulative_line(std::int32_t r, double sum);
 // extended precision and stored as a double.
 double add_term(double sum, double term);
 
-// The command evaluated directly: tolmav once for the single term, then once
-// per i = 0..r, leaving the loop as soon as the sum exceeds 1.0. Costs about
-// (r + 2) * 2 * max(n, r) logarithms; it is the reference for faster engines.
+// Called with the single term as soon as it is known, before the sum starts.
+using SingleKnown = std::function<void(double single)>;
+
+// The numbers evaluated directly: tolmav once for the single term, then once
+// per i = 0..r, leaving the loop as soon as the sum exceeds 1.0. Returns the
+// sum. Costs about (r + 2) * 2 * max(n, r) logarithms; it is the reference
+// that faster engines are checked against.
+double evaluate_direct(const Inputs& in, MessageSink& messages, const SingleKnown& single_known);
+
+// The command with the direct evaluation: reads the view, writes both lines.
 void calculate_direct(ResultView& view, MessageSink& messages);
 
 }  // namespace tolmav

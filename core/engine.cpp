@@ -90,9 +90,10 @@ struct SmoothLogB {
 // Each tolmav call with a p outside [0, 1] shows its message and gives 0.0;
 // with p = 0 or p = 1 it needs no logarithm and only one index can give a
 // nonzero term. Evaluates those cases directly.
-bool calculate_without_logs(const Inputs& in, ResultView& view, CheckedMessages& messages) {
-  view.set_single_line(single_line(tolmav(in.p, in.n, in.r, messages)));
-  if (messages.stopped()) return false;
+std::optional<double> evaluate_without_logs(const Inputs& in, CheckedMessages& messages,
+                                           const SingleKnown& single_known) {
+  single_known(tolmav(in.p, in.n, in.r, messages));
+  if (messages.stopped()) return std::nullopt;
   double sum = 0.0;
   if (in.p == 0.0 || in.p == 1.0) {
     const i64 only = (in.p == 0.0) ? 0 : in.n;
@@ -103,12 +104,11 @@ bool calculate_without_logs(const Inputs& in, ResultView& view, CheckedMessages&
     for (i64 i = 0; i <= in.r; ++i) {
       sum = add_term(sum, tolmav(in.p, in.n, static_cast<std::int32_t>(i), messages));
       if (!messages.keep_going(static_cast<double>(i) / (static_cast<double>(in.r) + 1.0))) {
-        return false;
+        return std::nullopt;
       }
     }
   }
-  view.set_cumulative_line(cumulative_line(in.r, sum));
-  return true;
+  return sum;
 }
 
 // The spacing between a double near value and the next one up.
@@ -119,10 +119,10 @@ long double ulp_near(long double value) {
 
 }  // namespace
 
-bool calculate(ResultView& view, MessageSink& sink, RunControl* control) {
+std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* control,
+                               const SingleKnown& single_known) {
   CheckedMessages messages(sink, control);
-  const Inputs in = read_inputs(view);
-  if (!(in.p > 0.0 && in.p < 1.0)) return calculate_without_logs(in, view, messages);
+  if (!(in.p > 0.0 && in.p < 1.0)) return evaluate_without_logs(in, messages, single_known);
 
   const i64 n = in.n, r = in.r;
   const double q = static_cast<double>(1.0L - in.p);
@@ -147,7 +147,7 @@ bool calculate(ResultView& view, MessageSink& sink, RunControl* control) {
   const double window_work = window ? 3.0 * static_cast<double>(window->second - window->first + 1) : 0.0;
   const double total_work = static_cast<double>(last) + window_work + 1.0;
   if (!table.build(last, [&](i64 done) { return messages.keep_going(static_cast<double>(done) / total_work); })) {
-    return false;
+    return std::nullopt;
   }
   // Now the drift is known: narrow the window of terms to evaluate.
   level = -700.0L - smooth.tolerance(table.drift(), extent);
@@ -159,9 +159,9 @@ bool calculate(ResultView& view, MessageSink& sink, RunControl* control) {
   if (single_needed) {
     const double log_comb = combine_log_sums(log_n, table.at(r), table.at(n - r));
     single = binomial_from_logcomb(in.p, nd, static_cast<double>(r), log_comb, messages);
-    if (messages.stopped()) return false;
+    if (messages.stopped()) return std::nullopt;
   }
-  view.set_single_line(single_line(single));
+  single_known(single);
 
   double sum = 0.0;
   if (window) {
@@ -176,9 +176,17 @@ bool calculate(ResultView& view, MessageSink& sink, RunControl* control) {
         break;
       }
     }
-    if (messages.stopped()) return false;
+    if (messages.stopped()) return std::nullopt;
   }
-  view.set_cumulative_line(cumulative_line(in.r, sum));
+  return sum;
+}
+
+bool calculate(ResultView& view, MessageSink& messages, RunControl* control) {
+  const Inputs in = read_inputs(view);
+  const std::optional<double> sum =
+      evaluate(in, messages, control, [&](double single) { view.set_single_line(single_line(single)); });
+  if (!sum) return false;
+  view.set_cumulative_line(cumulative_line(in.r, *sum));
   return true;
 }
 

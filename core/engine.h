@@ -2,6 +2,8 @@
 // calculate_direct, bit for bit, with progress reports and a way to stop.
 #pragma once
 
+#include <optional>
+
 #include "calculation.h"
 #include "messages.h"
 
@@ -17,7 +19,13 @@ class RunControl {
   virtual bool keep_going(double fraction_done) = 0;
 };
 
-// Runs the calculation command. Returns true when the run completed; false
+// The same numbers as evaluate_direct, bit for bit, and the same messages in
+// the same order, in time linear in max(|n|, |r|, |n - r|) and memory of one
+// double per 4096 of it. Empty when the control stopped the run.
+std::optional<double> evaluate(const Inputs& in, MessageSink& messages, RunControl* control,
+                               const SingleKnown& single_known);
+
+// Runs the calculation command with evaluate. Returns true when the run completed; false
 // when the control stopped it, in which case the cumulative line has not been
 // written (the single line may have been).
 bool calculate(ResultView& view, MessageSink& messages, RunControl* control = nullptr);

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -84,11 +85,22 @@ struct Inputs3 {
   std::string p, n, r;
 };
 
+// Both lines and the messages, and beneath them the two numbers to the bit.
 void expect_same_as_direct(const Inputs3& in) {
+  SCOPED_TRACE("p=" + in.p + " n=" + in.n + " r=" + in.r);
   Recorder direct(in.p, in.n, in.r), fast(in.p, in.n, in.r);
   calculate_direct(direct, direct);
   EXPECT_TRUE(calculate(fast, fast));
-  EXPECT_EQ(fast.events, direct.events) << "p=" << in.p << " n=" << in.n << " r=" << in.r;
+  EXPECT_EQ(fast.events, direct.events);
+
+  const Inputs numbers = read_inputs(direct);
+  Recorder ignored;
+  double direct_single = -1.0, fast_single = -2.0;
+  const double direct_sum = evaluate_direct(numbers, ignored, [&](double b) { direct_single = b; });
+  const std::optional<double> fast_sum = evaluate(numbers, ignored, nullptr, [&](double b) { fast_single = b; });
+  ASSERT_TRUE(fast_sum.has_value());
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(fast_single), std::bit_cast<std::uint64_t>(direct_single));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(*fast_sum), std::bit_cast<std::uint64_t>(direct_sum));
 }
 
 TEST(EngineAgainstDirect, GivenCases) {
