@@ -1,9 +1,13 @@
 #include "log_sums.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include "binomial.h"
 
@@ -38,18 +42,91 @@ double ulp_at(long double value) {
   return std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
 }
 
+// The double logarithms of first .. first + count - 1.
+void approximate_logs(std::int64_t first, std::int64_t count, double* logs) {
+  for (std::int64_t k = 0; k < count; ++k) logs[k] = std::log(static_cast<double>(first + k));
+}
+
+// The chain of steps over first .. first + count - 1, given their double logs.
+double chain(double sum, std::int64_t first, std::int64_t count, const double* logs, double* out) {
+  for (std::int64_t k = 0; k < count; ++k) {
+    sum = verified_step(sum, logs[k], static_cast<double>(first + k));
+    if (out) out[k] = sum;
+  }
+  return sum;
+}
+
+// Computes the logarithms of the blocks of the long pass on two threads while
+// the calling thread chains them in order. Blocks are claimed in order by
+// whichever thread is free, into a ring of slots; the caller takes each block
+// when it is ready and frees its slot after chaining it.
+class ParallelLogs {
+ public:
+  explicit ParallelLogs(std::int64_t blocks)
+      : blocks_(blocks), slots_(static_cast<std::size_t>(kRing * kLogSumSpacing)) {
+    for (auto& r : ready_) r.store(-1);
+    worker_ = std::thread([this] {
+      while (!stop_.load(std::memory_order_relaxed)) {
+        if (!compute_one()) {
+          if (claimed_.load() >= blocks_) break;
+          std::this_thread::yield();
+        }
+      }
+    });
+  }
+  ~ParallelLogs() {
+    stop_.store(true);
+    worker_.join();
+  }
+  ParallelLogs(const ParallelLogs&) = delete;
+  ParallelLogs& operator=(const ParallelLogs&) = delete;
+
+  // The logarithms of block k (indices k * spacing + 1 ...), waiting or
+  // helping until they are there.
+  const double* logs(std::int64_t k) {
+    std::atomic<std::int64_t>& ready = ready_[static_cast<std::size_t>(k % kRing)];
+    while (ready.load(std::memory_order_acquire) != k) {
+      if (!compute_one()) std::this_thread::yield();
+    }
+    return slot(k);
+  }
+
+  // Block k has been chained; its slot may be reused.
+  void done(std::int64_t k) { consumed_.store(k + 1, std::memory_order_release); }
+
+ private:
+  static constexpr std::int64_t kRing = 16;
+
+  double* slot(std::int64_t k) { return slots_.data() + (k % kRing) * kLogSumSpacing; }
+
+  // Claims and computes the next block if its slot is free; false when there
+  // was nothing to do now.
+  bool compute_one() {
+    std::int64_t k = claimed_.load();
+    if (k >= blocks_ || k >= consumed_.load(std::memory_order_acquire) + kRing) return false;
+    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
+    approximate_logs(k * kLogSumSpacing + 1, kLogSumSpacing, slot(k));
+    ready_[static_cast<std::size_t>(k % kRing)].store(k, std::memory_order_release);
+    return true;
+  }
+
+  const std::int64_t blocks_;
+  std::vector<double> slots_;
+  std::array<std::atomic<std::int64_t>, kRing> ready_;
+  std::atomic<std::int64_t> claimed_{0};
+  std::atomic<std::int64_t> consumed_{0};
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
+
 }  // namespace
 
 double advance_log_sum(double sum, std::int64_t first, std::int64_t count, double* out) {
   double logs[kChunk];
   for (std::int64_t done = 0; done < count; done += kChunk) {
     const std::int64_t n = std::min(kChunk, count - done);
-    const std::int64_t base = first + done;
-    for (std::int64_t k = 0; k < n; ++k) logs[k] = std::log(static_cast<double>(base + k));
-    for (std::int64_t k = 0; k < n; ++k) {
-      sum = verified_step(sum, logs[k], static_cast<double>(base + k));
-      if (out) out[done + k] = sum;
-    }
+    approximate_logs(first + done, n, logs);
+    sum = chain(sum, first + done, n, logs, out ? out + done : nullptr);
   }
   return sum;
 }
@@ -64,11 +141,25 @@ bool LogSumTable::build(std::int64_t last,
                         const std::function<bool(std::int64_t)>& keep_going) {
   last_ = std::max<std::int64_t>(last, 0);
   checkpoints_.assign(static_cast<std::size_t>(last_ / kLogSumSpacing + 1), 0.0);
+  const std::int64_t blocks = static_cast<std::int64_t>(checkpoints_.size()) - 1;
+  // A second thread pays off only on long passes: starting and joining it
+  // can cost a scheduler time slice on a busy machine.
+  std::optional<ParallelLogs> parallel;
+  if (blocks >= 256) parallel.emplace(blocks);
+  std::vector<double> own_logs(parallel ? 0 : static_cast<std::size_t>(kLogSumSpacing));
   double sum = 0.0;
   long double worst = 0.0L;
   for (std::size_t k = 1; k < checkpoints_.size(); ++k) {
+    const std::int64_t block = static_cast<std::int64_t>(k) - 1;
     const std::int64_t end = static_cast<std::int64_t>(k) * kLogSumSpacing;
-    sum = advance_log_sum(sum, end - kLogSumSpacing + 1, kLogSumSpacing);
+    const std::int64_t first = end - kLogSumSpacing + 1;
+    if (parallel) {
+      sum = chain(sum, first, kLogSumSpacing, parallel->logs(block), nullptr);
+      parallel->done(block);
+    } else {
+      approximate_logs(first, kLogSumSpacing, own_logs.data());
+      sum = chain(sum, first, kLogSumSpacing, own_logs.data(), nullptr);
+    }
     checkpoints_[k] = sum;
     worst = std::max(worst, std::fabs(sum - smooth_log_factorial(static_cast<long double>(end))));
     if (keep_going && (k % 16 == 0) && !keep_going(end)) return false;
