@@ -2,6 +2,9 @@
 // one input text, read by the same rules as the window's entry fields. The two
 // result lines go to standard output, each as soon as it is known; messages go
 // to standard error the moment they are raised.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,9 +19,58 @@ constexpr const char* kUsage =
     "  P is the probability, N the number of trials, R the number of occurrences;\n"
     "  each is read like the TOLMAV window's fields (any text is accepted).\n";
 
+
+// On a terminal, a run that lasts more than half a second shows how far it
+// is on standard error; the line is wiped before any message and at the end.
+class TerminalProgress : public tolmav::RunControl {
+ public:
+  TerminalProgress() : enabled_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+  ~TerminalProgress() override { clear(); }
+
+  bool keep_going(double fraction_done) override {
+    if (!enabled_) return true;
+    const auto now = Clock::now();
+    if (now - start_ < std::chrono::milliseconds(500) || now - shown_at_ < std::chrono::milliseconds(100)) {
+      return true;
+    }
+    shown_at_ = now;
+    std::fprintf(stderr, "\rtolmav-calc: %3d%%", static_cast<int>(fraction_done * 100.0));
+    std::fflush(stderr);
+    showing_ = true;
+    return true;
+  }
+
+  void clear() {
+    if (!showing_) return;
+    std::fputs("\r                 \r", stderr);
+    showing_ = false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  const bool enabled_;
+  const Clock::time_point start_;
+  Clock::time_point shown_at_{};
+  bool showing_ = false;
+};
+
+class StderrMessages : public tolmav::MessageSink {
+ public:
+  explicit StderrMessages(TerminalProgress& progress) : progress_(progress) {}
+  void ShowMessage(const std::string& text) override {
+    progress_.clear();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  TerminalProgress& progress_;
+};
+
 class ArgumentView : public tolmav::ResultView {
  public:
-  ArgumentView(const char* p, const char* n, const char* r) : p_(p), n_(n), r_(r) {}
+  ArgumentView(const char* p, const char* n, const char* r, TerminalProgress& progress)
+      : p_(p), n_(n), r_(r), progress_(progress) {}
   std::string p_text() override { return p_; }
   std::string n_text() override { return n_; }
   std::string r_text() override { return r_; }
@@ -26,19 +78,13 @@ class ArgumentView : public tolmav::ResultView {
   void set_cumulative_line(const std::string& text) override { write(text); }
 
  private:
-  static void write(const std::string& text) {
+  void write(const std::string& text) {
+    progress_.clear();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
   std::string p_, n_, r_;
-};
-
-class StderrMessages : public tolmav::MessageSink {
- public:
-  void ShowMessage(const std::string& text) override {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-  }
+  TerminalProgress& progress_;
 };
 
 }  // namespace
@@ -52,8 +98,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  ArgumentView view(argv[1], argv[2], argv[3]);
-  StderrMessages messages;
-  tolmav::calculate(view, messages);
+  // Ctrl-C keeps its default action: the run ends at once.
+  TerminalProgress progress;
+  StderrMessages messages(progress);
+  ArgumentView view(argv[1], argv[2], argv[3], progress);
+  tolmav::calculate(view, messages, &progress);
   return 0;
 }

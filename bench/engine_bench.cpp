@@ -1,0 +1,129 @@
+// Direct evaluation against the engine, and the pieces the engine is made of.
+// Run: build/bench/engine_bench [--benchmark_filter=...]
+// The largest input takes tens of seconds; it runs only when its name is
+// asked for: --benchmark_filter=Largest.
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "binomial.h"
+#include "calculation.h"
+#include "engine.h"
+#include "log_sums.h"
+#include "round15.h"
+
+namespace {
+
+using namespace tolmav;
+
+class Quiet : public MessageSink {
+ public:
+  void ShowMessage(const std::string&) override { ++count; }
+  long count = 0;
+};
+
+double peak_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+Inputs inputs(double p, std::int64_t n, std::int64_t r) {
+  return Inputs{p, static_cast<std::int32_t>(n), static_cast<std::int32_t>(r)};
+}
+
+void run_engine(benchmark::State& state, Inputs in) {
+  Quiet quiet;
+  double sum = 0.0;
+  for (auto _ : state) {
+    sum = *evaluate(in, quiet, nullptr, [](double) {});
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+  state.counters["peak_MiB"] = peak_mib();
+}
+
+void run_direct(benchmark::State& state, Inputs in) {
+  Quiet quiet;
+  double sum = 0.0;
+  for (auto _ : state) {
+    sum = evaluate_direct(in, quiet, [](double) {});
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
+// r = n/2 on a ladder of n.
+void BM_Direct_HalfN(benchmark::State& state) { run_direct(state, inputs(0.5, state.range(0), state.range(0) / 2)); }
+void BM_Engine_HalfN(benchmark::State& state) { run_engine(state, inputs(0.5, state.range(0), state.range(0) / 2)); }
+BENCHMARK(BM_Direct_HalfN)->RangeMultiplier(10)->Range(100, 10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_HalfN)->RangeMultiplier(10)->Range(100, 10'000'000)->Unit(benchmark::kMillisecond);
+
+// r = n, r > n (r = 2n) and r < 0, for p = 0.3.
+void BM_Direct_RisN(benchmark::State& state) { run_direct(state, inputs(0.3, state.range(0), state.range(0))); }
+void BM_Engine_RisN(benchmark::State& state) { run_engine(state, inputs(0.3, state.range(0), state.range(0))); }
+void BM_Engine_RTwiceN(benchmark::State& state) { run_engine(state, inputs(0.3, state.range(0), 2 * state.range(0))); }
+void BM_Engine_RNegative(benchmark::State& state) { run_engine(state, inputs(0.3, state.range(0), -state.range(0))); }
+BENCHMARK(BM_Direct_RisN)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_RisN)->RangeMultiplier(100)->Range(1000, 10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_RTwiceN)->RangeMultiplier(100)->Range(1000, 10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_RNegative)->RangeMultiplier(100)->Range(1000, 10'000'000)->Unit(benchmark::kMillisecond);
+
+// Any r with n = 10^6: the worst case below 10^6 is the full range.
+void BM_Engine_Million(benchmark::State& state) { run_engine(state, inputs(0.5, 1'000'000, state.range(0))); }
+BENCHMARK(BM_Engine_Million)->Arg(0)->Arg(500'000)->Arg(1'000'000)->Arg(2'147'483'647)->Unit(benchmark::kMillisecond);
+
+// The largest input of the 32-bit range, and the longest pass (n - r = 2^32 - 1).
+void BM_Largest_NisR(benchmark::State& state) { run_engine(state, inputs(0.5, 2147483647, 2147483647)); }
+void BM_Largest_LongestPass(benchmark::State& state) { run_engine(state, inputs(1e-300, 2147483647, -2147483647 - 1)); }
+BENCHMARK(BM_Largest_NisR)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Largest_LongestPass)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The running sum on its own, per step.
+void BM_LogSumSteps(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(advance_log_sum(0.0, 1'000'000, state.range(0)));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_LogSumStepsExtended(benchmark::State& state) {
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (std::int64_t i = 1'000'000; i < 1'000'000 + state.range(0); ++i) sum = log_sum_step(sum, static_cast<double>(i));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LogSumSteps)->Arg(1 << 20);
+BENCHMARK(BM_LogSumStepsExtended)->Arg(1 << 20);
+
+void BM_Round15(benchmark::State& state) {
+  std::mt19937_64 random(1);
+  std::uniform_real_distribution<double> value(-1e3, 1e3);
+  std::vector<double> values(4096);
+  for (double& v : values) v = value(random);
+  for (auto _ : state) {
+    for (double v : values) benchmark::DoNotOptimize(round15(v));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_Round15);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // Without a filter, leave out the two runs of tens of seconds.
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  if (filtered) {
+    benchmark::RunSpecifiedBenchmarks();
+  } else {
+    benchmark::RunSpecifiedBenchmarks(nullptr, nullptr, "-Largest");
+  }
+  benchmark::Shutdown();
+}
