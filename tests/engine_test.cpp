@@ -13,6 +13,7 @@
 #include "calculation.h"
 #include "fakes.h"
 #include "log_sums.h"
+#include "text.h"
 
 namespace tolmav {
 namespace {
@@ -136,6 +137,39 @@ TEST(EngineAgainstDirect, RandomSmallInputs) {
   for (int k = 0; k < 3000; ++k) {
     expect_same_as_direct({random_p(random), std::to_string(count(random)), std::to_string(count(random))});
     if (HasFailure()) break;
+  }
+}
+
+// Inputs too large for the direct evaluation in a test; their numbers were
+// taken once from evaluate_direct (minutes of running each).
+struct Recorded {
+  const char* p;
+  const char* n;
+  const char* r;
+  double single;
+  double sum;
+  const char* messages;  // all messages, joined
+};
+
+TEST(EngineAgainstDirect, LargeInputsMatchRecordedDirectResults) {
+  const Recorded cases[] = {
+      {"1e-5", "1000000", "30", 0x1.6f7d3ebdfda81p-23, 0x1.fffffd55db996p-1, ""},
+      {"0.5", "40000", "20000", 0x1.0572fd5f3fa6p-8, 0x1.010572fa9b153p-1, ""},
+      {"1e-7", "100000000", "30", 0x1.6f8e8282b72ccp-23, 0x1.000003d897f1ep+0, ""},
+      {"1e-300", "100000000", "-5", 0.0, 0.0, "QELM0001 overflow logB=3361.774236\n"},
+  };
+  for (const Recorded& c : cases) {
+    SCOPED_TRACE(std::string("p=") + c.p + " n=" + c.n + " r=" + c.r);
+    Recorder messages;
+    double single = -1.0;
+    const Inputs in{parse_double(c.p), parse_int32(c.n), parse_int32(c.r)};
+    const std::optional<double> sum = evaluate(in, messages, nullptr, [&](double b) { single = b; });
+    ASSERT_TRUE(sum.has_value());
+    EXPECT_EQ(single, c.single);
+    EXPECT_EQ(*sum, c.sum);
+    std::string joined;
+    for (const std::string& m : messages.messages) joined += m;
+    EXPECT_EQ(joined, c.messages);
   }
 }
 
