@@ -50,6 +50,19 @@ TEST(AdvanceLogSum, MatchesThePlainSumFarOut) {
   }
 }
 
+// The shortcut assumes the double log of an integer is within two units in
+// its last place of the extended one; check the premise on this platform.
+TEST(AdvanceLogSum, DoubleLogIsWithinTheAssumedMargin) {
+  std::mt19937_64 random(3);
+  std::uniform_int_distribution<std::int64_t> index(2, (std::int64_t{1} << 32) + 4096);
+  for (int k = 0; k < 1'000'000; ++k) {
+    const std::int64_t i = (k < 100'000) ? k + 2 : index(random);
+    const double a = std::log(static_cast<double>(i));
+    const long double extended = std::log(static_cast<long double>(i));
+    ASSERT_LT(std::fabs(a - extended), a * 0x1p-51) << i;
+  }
+}
+
 TEST(LogSumTable, ReplaysAnyIndexAndBlock) {
   LogSumTable table;
   ASSERT_TRUE(table.build(300'000, nullptr));
