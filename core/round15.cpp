@@ -4,15 +4,100 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
 
 namespace tolmav {
+namespace {
 
-double round15(double a) {
-  if (!std::isfinite(a)) return a;
-  const double x = std::fabs(a);
+// 10^k for k = -350 .. 350 in extended precision, each correctly rounded.
+class PowersOfTen {
+ public:
+  static constexpr int kLimit = 350;
+  PowersOfTen() {
+    for (int k = -kLimit; k <= kLimit; ++k) {
+      const std::string text = "1e" + std::to_string(k);
+      table_[static_cast<std::size_t>(k + kLimit)] = strtold_l_c(text);
+    }
+  }
+  long double operator()(int k) const { return table_[static_cast<std::size_t>(k + kLimit)]; }
+
+ private:
+  static long double strtold_l_c(const std::string& text) {
+    long double value = 0.0L;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  }
+  long double table_[2 * kLimit + 1];
+};
+
+const PowersOfTen& powers_of_ten() {
+  static const PowersOfTen powers;
+  return powers;
+}
+
+// The same rounding by digit arithmetic in extended precision, for |a| in the
+// normal range. Returns false where the extended arithmetic cannot decide a
+// rounding for certain (near a tie, or where the result would not be a normal
+// double); the text path then decides.
+//
+// y = x * 10^(15 - e) carries two roundings of 2^-64 each, so it lies within
+// 1.1e-3 of the exact scaled value (y < 1e16); its nearest integer is the
+// sixteen printed digits unless y is within that of a half. The read-back
+// M * 10^(e - 14) of the fifteen-digit integer M is exact in double for
+// |e - 14| <= 22 (both operands exact, one rounding); otherwise it is formed in
+// extended precision and rounded to double only when well clear of a
+// midpoint between doubles.
+bool round15_by_digits(double x, double& result) {
+  if (!(x >= 0x1p-1021 && x < 1e300)) return false;
+  const PowersOfTen& ten = powers_of_ten();
+  int binary_exponent = 0;
+  std::frexp(x, &binary_exponent);
+  int e = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398119521));
+  long double y = static_cast<long double>(x) * ten(15 - e);
+  if (y >= 1e16L) {
+    ++e;
+    y = static_cast<long double>(x) * ten(15 - e);
+  }
+  const long double whole = std::floor(y);
+  const long double fraction = y - whole;
+  if (std::fabs(fraction - 0.5L) < 4e-3L) return false;
+  std::uint64_t digits16 = static_cast<std::uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+  if (digits16 == 10'000'000'000'000'000u) {
+    digits16 = 1'000'000'000'000'000u;
+    ++e;
+  }
+  if (digits16 < 1'000'000'000'000'000u || digits16 >= 10'000'000'000'000'000u) return false;
+  const std::uint64_t digits15 = digits16 / 10 + (digits16 % 10 >= 5 ? 1 : 0);
+
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int scale = e - 14;
+  const double m = static_cast<double>(digits15);  // < 2^53: exact
+  if (scale >= 0 && scale <= 22) {
+    result = m * kExact[scale];
+    return true;
+  }
+  if (scale < 0 && scale >= -22) {
+    result = m / kExact[-scale];
+    return true;
+  }
+  const long double z = static_cast<long double>(m) * ten(scale);
+  // The 11 bits of z below double precision: a midpoint is 0x400.
+  int z_exponent = 0;
+  const long double z_mantissa = std::frexp(z, &z_exponent);
+  const std::uint64_t bits = static_cast<std::uint64_t>(std::ldexp(z_mantissa, 64));
+  const std::uint64_t low = bits & 0x7ff;
+  if (low > 0x3f8 && low < 0x408) return false;
+  result = static_cast<double>(z);
+  return result >= 0x1p-1022 && std::isfinite(result);
+}
+
+// The rounding done literally on the sixteen-digit text.
+double round15_by_text(double x) {
 
   // Work text: one spare place in front for a carry into a new leading digit,
   // then "d.ddddddddddddddde±xx[x]" (17 mantissa characters, then exponent).
@@ -49,6 +134,16 @@ double round15(double a) {
     // strtod's answer, which is what reading with "%lE" gives.
     result = parse_double(std::string(begin, end));
   }
+  return result;
+}
+
+}  // namespace
+
+double round15(double a) {
+  if (!std::isfinite(a)) return a;
+  const double x = std::fabs(a);
+  double result = 0.0;
+  if (!round15_by_digits(x, result)) result = round15_by_text(x);
   return (a >= 0.0) ? result : 0.0 - result;
 }
 

@@ -123,6 +123,29 @@ TEST(Round15, MatchesTheTextAlgorithmNearTies) {
   }
 }
 
+// Seventeen-digit decimals ending in 5: printf's own rounding to sixteen digits
+// is a near-tie there, where the digit arithmetic must hand over to the text.
+TEST(Round15, MatchesTheTextAlgorithmNearPrintfTies) {
+  std::mt19937_64 random(17);
+  std::uniform_int_distribution<std::int64_t> mantissa(1'000'000'000'000'000, 9'999'999'999'999'999);
+  std::uniform_int_distribution<int> exponent(-330, 300);
+  int mismatches = 0;
+  for (int i = 0; i < 200'000 && mismatches < 5; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld5e%d", static_cast<long long>(mantissa(random)), exponent(random));
+    const double centre = std::strtod(text, nullptr);
+    for (double x : {std::nextafter(centre, 0.0), centre, std::nextafter(centre, INFINITY)}) {
+      if (!std::isfinite(x)) continue;
+      const double got = round15(x);
+      const double want = round15_by_text(x);
+      if (std::memcmp(&got, &want, sizeof got) != 0) {
+        ++mismatches;
+        ADD_FAILURE() << std::hexfloat << x << " gives " << got << ", text algorithm " << want;
+      }
+    }
+  }
+}
+
 TEST(Round15, IsIdempotent) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> value(-1e6, 1e6);
