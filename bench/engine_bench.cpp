@@ -116,10 +116,10 @@ BENCHMARK(BM_Round15);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   // Without a filter, leave out the two runs of tens of seconds.
   bool filtered = false;
   for (int i = 1; i < argc; ++i) filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  benchmark::Initialize(&argc, argv);
   if (filtered) {
     benchmark::RunSpecifiedBenchmarks();
   } else {
