@@ -1,0 +1,93 @@
+// The main window: three entry fields, EXIT and EXCUTE, two result lines.
+// Layout, captions, fonts and tab order come from Unit1.ui; this class adds
+// behaviour. EXCUTE runs the calculation command on a worker thread so that
+// the window keeps repainting and a long run can be cancelled.
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine.h"
+#include "ui_Unit1.h"
+
+class QTimer;
+
+// The controls are public members inherited from the form description, under
+// their names there: Label1..Label9, Edit1..Edit3, Button1 (EXIT) and
+// Button2 (EXCUTE).
+class TForm1 : public QWidget, public Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  // What EXCUTE runs: tolmav::calculate unless a test puts another in.
+  using Calculation =
+      std::function<bool(tolmav::ResultView&, tolmav::MessageSink&, tolmav::RunControl*)>;
+
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The message operation on the window's thread: a modal box with the text,
+  // no icon and one OK button, captioned with the application title and
+  // centred on the screen. The window takes no input while it is up. Returns
+  // when the box is dismissed, or when a cancel closes it.
+  void ShowMessage(const QString& text);
+
+  // True from EXCUTE until the worker has finished.
+  bool isRunning() const { return run_ != nullptr; }
+  // Stops the current run, if any: no further message boxes, the open one is
+  // closed, and the cumulative line stays empty.
+  void cancelRun();
+
+  // For tests: the calculation EXCUTE runs, and how long a run may take
+  // before the progress dialog appears.
+  void setCalculation(Calculation calculation) { calculation_ = std::move(calculation); }
+  void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
+  // The progress dialog of the current run, once it is shown.
+  QProgressDialog* progressDialog() const { return progress_; }
+
+ public slots:
+  void Button2Click();  // EXCUTE
+  void Button1Click();  // EXIT
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct Run;
+  friend struct Run;
+
+  void applyFonts();
+  void showSingleLine(const std::shared_ptr<Run>& run, const QString& text);
+  void showCumulativeLine(const std::shared_ptr<Run>& run, const QString& text);
+  void showRunMessage(const std::shared_ptr<Run>& run, const QString& text);
+  void runFinished(const std::shared_ptr<Run>& run, bool completed, std::exception_ptr error);
+  void showProgress();
+  void updateProgress();
+  void closeProgress();
+  void stopWorker();
+
+  Calculation calculation_;
+  int progressDelayMs_ = 500;
+  std::shared_ptr<Run> run_;  // the run in progress, null when idle
+  std::thread worker_;
+  QPointer<QMessageBox> openBox_;
+  QPointer<QProgressDialog> progress_;
+  QTimer* progressTimer_;
+};
+
+// The one main window, created at start-up.
+extern TForm1* Form1;
+
+// Sets text on a label and sizes the label to it, so that a long result
+// grows to the right past the window's edge instead of being cut.
+void setCaption(QLabel* label, const QString& text);
+
+// The font families for the window: the designed face, IPAPGothic, then every
+// other installed Japanese sans-serif family.
+QStringList japaneseFamilies();
