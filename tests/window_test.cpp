@@ -1,0 +1,671 @@
+// The window, headless: controls and their properties, EXCUTE with the real
+// engine, message boxes, cancelling, EXIT, and the exception display.
+#include <QAccessible>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "Unit1.h"
+
+// Readable QStrings in failure messages.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// Generous: only a run that never stops fails these waits.
+constexpr int kStopsAtAll = 20000;
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// Clicks through the platform's input path, so that a window blocked by a
+// modal box does not get the click.
+void click(QWidget* widget) {
+  QWidget* window = widget->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    widget->mapTo(window, widget->rect().center()));
+}
+
+bool waitIdle(TForm1& form) {
+  return QTest::qWaitFor([&] { return !form.isRunning(); }, kStopsAtAll);
+}
+
+QMessageBox* visibleBox() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+
+struct SeenBox {
+  QString text;
+  QString title;
+  QMessageBox::Icon icon;
+  int buttons;
+  bool modal;
+  QWidget* owner;
+  QPoint centreOffset;  // box centre minus screen centre
+  QString label5;
+  QString label6;
+};
+
+// Watches for message boxes while the test waits, records each one and
+// hands it to the action, which by default presses OK. A box that is
+// dismissed is hidden at once, so every visible box is a new one.
+class BoxWatcher {
+ public:
+  using Action = std::function<void(QMessageBox*, const std::vector<SeenBox>&)>;
+
+  explicit BoxWatcher(TForm1* form = nullptr, Action action = pressOk) : action_(std::move(action)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, form] {
+      QMessageBox* box = visibleBox();
+      if (!box) return;
+      const QRect screen = box->screen()->geometry();
+      seen.push_back({box->text(), box->windowTitle(), box->icon(),
+                      static_cast<int>(box->buttons().size()), box->isModal(),
+                      box->parentWidget(), box->frameGeometry().center() - screen.center(),
+                      form ? form->Label5->text() : QString(),
+                      form ? form->Label6->text() : QString()});
+      action_(box, seen);
+    });
+    timer_.start(1);
+  }
+
+  static void pressOk(QMessageBox* box, const std::vector<SeenBox>&) {
+    box->button(QMessageBox::Ok)->click();
+  }
+
+  std::vector<SeenBox> seen;
+
+ private:
+  Action action_;
+  QTimer timer_;
+};
+
+// A calculation that writes its single line, then reports a quarter done
+// until it is stopped or released; released, it writes the cumulative line.
+struct HeldCalculation {
+  bool singleFirst = true;  // false: hold before the single line too
+  std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> runs = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+
+  TForm1::Calculation get() const {
+    return [release = release, runs = runs, stopped = stopped, singleFirst = singleFirst](
+               tolmav::ResultView& view, tolmav::MessageSink&, tolmav::RunControl* control) {
+      ++*runs;
+      if (singleFirst) view.set_single_line("Ｂ(p,n,r)=0.500000\n");
+      while (!*release) {
+        if (!control->keep_going(0.25)) {
+          *stopped = true;
+          return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (!singleFirst) view.set_single_line("Ｂ(p,n,r)=0.500000\n");
+      view.set_cumulative_line("ΣＢ(r<=1)=0.750000\n");
+      return true;
+    };
+  }
+};
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  void TearDown() override {
+    form.reset();
+    QTest::qWait(1);  // deferred deletions
+  }
+
+  // Types the three texts and clicks EXCUTE; waits for the run to end.
+  void execute(const QString& p, const QString& n, const QString& r) {
+    form->Edit1->setText(p);
+    form->Edit2->setText(n);
+    form->Edit3->setText(r);
+    click(form->Button2);
+    ASSERT_TRUE(waitIdle(*form));
+  }
+
+  std::unique_ptr<TForm1> form;
+};
+
+// ---------------------------------------------------------------------------
+// The controls as designed
+
+TEST_F(Window, ClientAreaPositionAndCaption) {
+  EXPECT_EQ(form->windowTitle(), "TOLMAV");
+  EXPECT_EQ(form->size(), QSize(443, 213));
+  EXPECT_EQ(form->pos(), QPoint(192, 133));
+  EXPECT_NE(form->minimumSize(), form->maximumSize()) << "the window is resizable";
+  EXPECT_EQ(form->objectName(), "Form1");
+}
+
+struct Control {
+  const char* name;
+  const char* kind;
+  int left, top, width, height;
+  const char* caption;
+};
+
+// Labels size themselves to their captions, so only their places are fixed.
+const Control kControls[] = {
+    {"Label1", "QLabel", 48, 32, -1, -1, "二項分布B(p,n.r)\u3000"},
+    {"Label2", "QLabel", 64, 104, -1, -1, "p="},
+    {"Label3", "QLabel", 184, 104, -1, -1, "n="},
+    {"Label4", "QLabel", 296, 104, -1, -1, "r="},
+    {"Label5", "QLabel", 72, 136, -1, -1, ""},
+    {"Label6", "QLabel", 72, 168, -1, -1, ""},
+    {"Label7", "QLabel", 288, 24, -1, -1, "p:発生確率"},
+    {"Label8", "QLabel", 288, 40, -1, -1, "n:試行回数"},
+    {"Label9", "QLabel", 288, 56, -1, -1, "r:発生回数"},
+    {"Edit1", "QLineEdit", 96, 104, 81, 20, ""},
+    {"Edit2", "QLineEdit", 208, 104, 81, 20, ""},
+    {"Edit3", "QLineEdit", 320, 104, 81, 20, ""},
+    {"Button1", "QPushButton", 72, 64, 57, 25, "EXIT"},
+    {"Button2", "QPushButton", 144, 64, 57, 25, "EXCUTE"},
+};
+
+QString caption(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+  return qobject_cast<QPushButton*>(w)->text();
+}
+
+TEST_F(Window, ControlsKindPlaceSizeAndCaption) {
+  // The form's public members are the controls of those names.
+  const std::vector<QWidget*> members{form->Label1, form->Label2, form->Label3, form->Label4,
+                                      form->Label5, form->Label6, form->Label7, form->Label8,
+                                      form->Label9, form->Edit1,  form->Edit2,  form->Edit3,
+                                      form->Button1, form->Button2};
+  ASSERT_EQ(members.size(), std::size(kControls));
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Control& c = kControls[i];
+    SCOPED_TRACE(c.name);
+    QWidget* w = members[i];
+    EXPECT_EQ(w->objectName(), c.name);
+    EXPECT_EQ(w->parentWidget(), form.get());
+    EXPECT_STREQ(w->metaObject()->className(), c.kind);
+    EXPECT_EQ(w->pos(), QPoint(c.left, c.top));
+    if (c.width >= 0) {
+      EXPECT_EQ(w->size(), QSize(c.width, c.height));
+    } else {
+      EXPECT_EQ(w->size(), w->sizeHint()) << "sized to its caption";
+    }
+    EXPECT_EQ(caption(w), QString::fromUtf8(c.caption));
+  }
+  EXPECT_EQ(form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), members.size());
+}
+
+struct FontCase {
+  const char* name;
+  int pixels;
+  bool italic;
+};
+
+TEST_F(Window, FontsInPixelsBoldJapaneseFaceFirst) {
+  const FontCase cases[] = {
+      {"Form1", 12, false},  {"Label1", 24, true},   {"Label2", 21, false}, {"Label3", 21, false},
+      {"Label4", 21, false}, {"Label5", 21, false},  {"Label6", 21, false}, {"Label7", 12, false},
+      {"Label8", 12, false}, {"Label9", 12, false},  {"Edit1", 12, false},  {"Edit2", 12, false},
+      {"Edit3", 12, false},  {"Button1", 12, false}, {"Button2", 12, false},
+  };
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = form->objectName() == c.name ? form.get() : form->findChild<QWidget*>(c.name);
+    ASSERT_NE(w, nullptr);
+    const QFont f = w->font();
+    EXPECT_EQ(f.pixelSize(), c.pixels);
+    EXPECT_TRUE(f.bold());
+    EXPECT_EQ(f.italic(), c.italic);
+    ASSERT_GE(f.families().size(), 2);
+    EXPECT_EQ(f.families()[0], QString::fromUtf8("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(f.families()[1], "IPAPGothic");
+    // What is drawn is one of the Japanese faces, not a Latin default.
+    EXPECT_TRUE(f.families().contains(QFontInfo(f).family())) << QFontInfo(f).family().toStdString();
+  }
+}
+
+TEST(Fonts, FamiliesAreTheDesignedFaceThenJapaneseSans) {
+  const QStringList families = japaneseFamilies();
+  ASSERT_GE(families.size(), 2);
+  EXPECT_EQ(families[0], QString::fromUtf8("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(families[1], "IPAPGothic");
+  for (const QString& f : families.mid(2)) {
+    SCOPED_TRACE(f.toStdString());
+    EXPECT_FALSE(f.contains("Mincho", Qt::CaseInsensitive));
+    EXPECT_TRUE(QFontDatabase::writingSystems(f).contains(QFontDatabase::Japanese));
+  }
+}
+
+TEST_F(Window, TabGoesEdit1Edit2Edit3ExitExcute) {
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form->Edit1) << "Edit1 has the focus at start";
+  const std::vector<QWidget*> order{form->Edit2, form->Edit3, form->Button1, form->Button2,
+                                    form->Edit1};
+  for (QWidget* expected : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+  }
+}
+
+TEST_F(Window, EntryFieldsShowTextRightAligned) {
+  for (QLineEdit* edit : {form->Edit1, form->Edit2, form->Edit3}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
+    edit->setText("5");
+    edit->end(false);
+    EXPECT_GT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 2) << "the text sits at the right";
+  }
+}
+
+TEST_F(Window, NoButtonIsDefaultAndEnterRunsNothing) {
+  for (QPushButton* b : {form->Button1, form->Button2}) {
+    EXPECT_FALSE(b->isDefault());
+    EXPECT_FALSE(b->autoDefault());
+  }
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->Edit1->setFocus();
+  QTest::keyClick(form->Edit1, Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_FALSE(form->isRunning());
+  EXPECT_TRUE(form->Label5->text().isEmpty());
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(Window, FieldsAndResultLinesHaveAccessibleNames) {
+  const std::pair<QWidget*, const char*> named[] = {
+      {form->Edit1, "p"}, {form->Edit2, "n"}, {form->Edit3, "r"}};
+  for (const auto& [w, name] : named) {
+    SCOPED_TRACE(name);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), name);
+  }
+  const QString single = form->Label5->accessibleName();
+  const QString cumulative = form->Label6->accessibleName();
+  EXPECT_FALSE(single.isEmpty());
+  EXPECT_FALSE(cumulative.isEmpty());
+  EXPECT_NE(single, cumulative);
+}
+
+TEST_F(Window, HasTheProgramsIcon) {
+  EXPECT_FALSE(QApplication::windowIcon().pixmap(32, 32).isNull())
+      << "the SVG icon and Qt's SVG plugin are there";
+  EXPECT_FALSE(form->windowIcon().pixmap(32, 32).isNull());
+}
+
+// ---------------------------------------------------------------------------
+// EXCUTE
+
+struct RunCase {
+  const char* p;
+  const char* n;
+  const char* r;
+  const char* single;
+  const char* cumulative;
+};
+
+TEST_F(Window, ExcuteShowsBothLines) {
+  const RunCase runs[] = {
+      {"", "", "", "Ｂ(p,n,r)=1.000000\n", "ΣＢ(r<=0)=1.000000\n"},
+      {"0.5", "10", "5", "Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"},
+      {"0.5", "10", "-1", "Ｂ(p,n,r)=0.000089\n", "ΣＢ(r<=-1)=0.000000\n"},
+      {"0,5", " +10", "3.9", "Ｂ(p,n,r)=0.000000\n", "ΣＢ(r<=3)=1.000000\n"},
+  };
+  for (const RunCase& run : runs) {
+    SCOPED_TRACE(std::string(run.p) + " " + run.n + " " + run.r);
+    execute(run.p, run.n, run.r);
+    EXPECT_EQ(form->Label5->text(), QString::fromUtf8(run.single));
+    EXPECT_EQ(form->Label6->text(), QString::fromUtf8(run.cumulative));
+    for (QLabel* line : {form->Label5, form->Label6}) {
+      EXPECT_EQ(line->size(), line->sizeHint()) << "sized to the new text";
+    }
+    EXPECT_TRUE(form->Button2->isEnabled());
+  }
+}
+
+// Regression: the window must not read or print numbers in the user's
+// locale, which Qt adopts at start-up ("0.5" would read as 0 under de_DE).
+TEST_F(Window, ExcuteIgnoresACommaDecimalLocale) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not generated";
+  execute("0.5", "10", "5");
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(form->Label5->text(), QString::fromUtf8("Ｂ(p,n,r)=0.246094\n"));
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=5)=0.623047\n"));
+}
+
+TEST_F(Window, LongResultGrowsPastTheEdgeAndTheWindowKeepsItsSize) {
+  execute("0.99999", "0", "80");
+  EXPECT_EQ(form->Label5->text().size(), QString("Ｂ(p,n,r)=").size() + 282 + 1 + 6 + 1);
+  EXPECT_EQ(form->Label5->pos(), QPoint(72, 136));
+  EXPECT_EQ(form->Label5->size(), form->Label5->sizeHint());
+  EXPECT_GT(form->Label5->geometry().right(), form->width());
+  EXPECT_EQ(form->size(), QSize(443, 213));
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=80)=100000.000000\n"));
+}
+
+TEST_F(Window, ControlsKeepTheirPlaceWhenTheWindowIsResized) {
+  std::vector<QRect> before;
+  for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    before.push_back(w->geometry());
+  }
+  form->resize(800, 500);
+  QTest::qWait(1);
+  std::size_t i = 0;
+  for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_EQ(w->geometry(), before[i++]) << w->objectName().toStdString();
+  }
+}
+
+TEST_F(Window, NegativePRaisesFourBoxesThenShowsBothLines) {
+  BoxWatcher watcher(form.get());
+  execute("-0.5", "10", "2");
+  ASSERT_EQ(watcher.seen.size(), 4u);
+  const QRect screen = form->screen()->geometry();
+  for (std::size_t i = 0; i < watcher.seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SeenBox& box = watcher.seen[i];
+    EXPECT_EQ(box.text, "tolmav() error p < 0: p=-0.500000\n");
+    EXPECT_EQ(box.title, "Tolmav");
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_TRUE(box.modal);
+    EXPECT_EQ(box.owner, form.get());
+    EXPECT_LE(box.centreOffset.manhattanLength(), 2) << "centred on the screen " << screen.width();
+    if (i > 0) {
+      // The single term raised the first box; the line is up before the
+      // cumulative loop raises the others, and no old sum is left beside it.
+      EXPECT_EQ(box.label5, QString::fromUtf8("Ｂ(p,n,r)=0.000000\n"));
+      EXPECT_EQ(box.label6, "");
+    }
+  }
+  EXPECT_EQ(form->Label5->text(), QString::fromUtf8("Ｂ(p,n,r)=0.000000\n"));
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=2)=0.000000\n"));
+}
+
+TEST_F(Window, TakesNoClickWhileABoxIsUp) {
+  bool stillOpen = false;
+  BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& seen) {
+    if (seen.size() == 1) {
+      click(form->Button1);  // EXIT, on the window behind the box
+      stillOpen = form->isVisible();
+    }
+    BoxWatcher::pressOk(box, seen);
+  });
+  execute("-0.5", "10", "0");
+  EXPECT_EQ(watcher.seen.size(), 2u);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(form->isVisible());
+  // The same click closes the window once no box is up.
+  click(form->Button1);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Window, FirstLineShowsWhileTheRunGoesOnAndExcuteWaits) {
+  execute("", "", "");  // a finished run leaves a sum behind
+  EXPECT_FALSE(form->Label6->text().isEmpty());
+  HeldCalculation calculation;
+  form->setCalculation(calculation.get());
+
+  click(form->Button2);
+  const QString single = QString::fromUtf8("Ｂ(p,n,r)=0.500000\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label5->text() == single; }, kStopsAtAll));
+  EXPECT_TRUE(form->isRunning());
+  EXPECT_EQ(form->Label6->text(), "") << "no sum of the earlier run beside the new line";
+  EXPECT_FALSE(form->Button2->isEnabled());
+  click(form->Button2);
+  QTest::qWait(10);
+  EXPECT_EQ(*calculation.runs, 1) << "a second click starts nothing";
+
+  *calculation.release = true;
+  ASSERT_TRUE(waitIdle(*form));
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=1)=0.750000\n"));
+  EXPECT_TRUE(form->Button2->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Progress and cancel
+
+TEST_F(Window, CancelInTheProgressDialogStopsTheRunAndLeavesNoStaleLine) {
+  struct Case {
+    const char* name;
+    bool singleFirst;
+    const char* single;  // Label5 after the cancel
+  };
+  const Case cases[] = {
+      {"cancel after the single line", true, "Ｂ(p,n,r)=0.500000\n"},
+      {"cancel before the single line", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.reset();
+    SetUp();
+    form->setProgressDelay(0);
+    execute("", "", "");  // an earlier run's lines
+    ASSERT_FALSE(form->Label5->text().isEmpty());
+    ASSERT_FALSE(form->Label6->text().isEmpty());
+    HeldCalculation calculation;
+    calculation.singleFirst = c.singleFirst;
+    form->setCalculation(calculation.get());
+
+    click(form->Button2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->progressDialog() != nullptr; }, kStopsAtAll));
+    QProgressDialog* dialog = form->progressDialog();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Tolmav");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return dialog->value() == dialog->maximum() / 4; }, kStopsAtAll))
+        << "shows the fraction done";
+
+    click(dialog->findChild<QPushButton*>());
+    ASSERT_TRUE(waitIdle(*form)) << "the run stops";
+    EXPECT_TRUE(*calculation.stopped);
+    EXPECT_EQ(form->Label5->text(), QString::fromUtf8(c.single));
+    EXPECT_EQ(form->Label6->text(), "");
+    EXPECT_EQ(form->progressDialog(), nullptr);
+    EXPECT_TRUE(form->Button2->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+  }
+}
+
+TEST_F(Window, ExitAndTheCloseBoxStopARunningCalculation) {
+  const std::pair<const char*, std::function<void(TForm1&)>> ways[] = {
+      {"EXIT", [](TForm1& f) { click(f.Button1); }},
+      {"close box", [](TForm1& f) { f.close(); }},
+  };
+  for (const auto& [name, closeIt] : ways) {
+    SCOPED_TRACE(name);
+    form.reset();
+    SetUp();
+    form->setProgressDelay(0);
+    HeldCalculation calculation;
+    form->setCalculation(calculation.get());
+    click(form->Button2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->progressDialog() != nullptr; }, kStopsAtAll));
+    closeIt(*form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->progressDialog(), nullptr);
+    EXPECT_TRUE(waitIdle(*form)) << "the run stops";
+    EXPECT_TRUE(*calculation.stopped);
+  }
+}
+
+// The program destroys the window after the event loop, possibly mid-run.
+TEST_F(Window, DestroyingTheWindowStopsItsRun) {
+  HeldCalculation calculation;
+  form->setCalculation(calculation.get());
+  click(form->Button2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Label5->text().isEmpty(); }, kStopsAtAll));
+  form.reset();
+  EXPECT_TRUE(*calculation.stopped);
+}
+
+// p outside 0..1 with a huge r raises r + 2 boxes; Cancel in the progress
+// dialog must still be reachable while one of them is up, and ends them.
+TEST_F(Window, ABoxStormCanBeCancelled) {
+  form->setProgressDelay(0);
+  constexpr std::size_t kCancelAt = 4;
+  bool cancelClicked = false;
+  bool cancelBlocked = false;
+  BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& seen) {
+    QProgressDialog* dialog = form->progressDialog();
+    if (!cancelClicked && seen.size() >= kCancelAt && dialog && dialog->isVisible()) {
+      click(dialog->findChild<QPushButton*>());
+      cancelClicked = true;
+      if (!box->isVisible()) return;  // the cancel closed the box
+      // The click did not get through: end the storm so that the test fails
+      // rather than hangs.
+      cancelBlocked = true;
+      form->cancelRun();
+      return;
+    }
+    BoxWatcher::pressOk(box, seen);
+  });
+  form->Edit1->setText("-0.5");
+  form->Edit2->setText("10");
+  form->Edit3->setText("100000000");
+  click(form->Button2);
+  ASSERT_TRUE(waitIdle(*form)) << "the run stops";
+  ASSERT_TRUE(cancelClicked);
+  EXPECT_FALSE(cancelBlocked) << "Cancel must be clickable while a box is up";
+  const std::size_t boxes = watcher.seen.size();
+  EXPECT_GE(boxes, kCancelAt);
+  QTest::qWait(20);
+  EXPECT_EQ(watcher.seen.size(), boxes) << "no box after the cancel";
+  EXPECT_EQ(visibleBox(), nullptr);
+  EXPECT_EQ(form->Label5->text(), QString::fromUtf8("Ｂ(p,n,r)=0.000000\n"));
+  EXPECT_EQ(form->Label6->text(), "");
+  EXPECT_TRUE(form->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Exceptions
+
+class Thrower : public QObject {
+ public:
+  explicit Thrower(std::function<void()> t) : throw_(std::move(t)) {}
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw_();
+    return QObject::event(e);
+  }
+
+ private:
+  std::function<void()> throw_;
+};
+
+TEST_F(Window, AnExceptionFromAHandlerIsShownAndTheWindowStays) {
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {[] { throw std::runtime_error("boom"); }, "boom."},
+      {[] { throw std::runtime_error("done."); }, "done."},
+      {[] { throw 42; }, ""},
+  };
+  for (const auto& [throwIt, expected] : cases) {
+    SCOPED_TRACE(expected);
+    BoxWatcher watcher;
+    Thrower thrower(throwIt);
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.seen.empty(); }, kStopsAtAll));
+    const SeenBox& box = watcher.seen.front();
+    EXPECT_EQ(box.text, QString::fromUtf8(expected));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.title, "Tolmav");
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_TRUE(form->isVisible());
+  }
+}
+
+TEST_F(Window, AnExceptionFromTheCalculationIsShownAndTheWindowStays) {
+  form->setCalculation([](tolmav::ResultView&, tolmav::MessageSink&, tolmav::RunControl*) -> bool {
+    throw std::runtime_error("out of memory");
+  });
+  BoxWatcher watcher(form.get());
+  execute("", "", "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.seen.empty(); }, kStopsAtAll));
+  EXPECT_EQ(watcher.seen.front().text, "out of memory.");
+  EXPECT_EQ(watcher.seen.front().icon, QMessageBox::Critical);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Button2->isEnabled());
+  EXPECT_EQ(form->Label6->text(), "");
+}
+
+// ---------------------------------------------------------------------------
+// The title and the exception text
+
+TEST(TitleRule, FileNameWithoutDirectoryOrExtensionFirstCharacterKept) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"TOLMAV", "Tolmav"},
+      {"/usr/local/bin/TOLMAV", "Tolmav"},
+      {"TOLMAV.exe", "Tolmav"},
+      {"/opt/tolmav/TOLMAV.EXE", "Tolmav"},
+      {"tOLMAV", "tolmav"},
+      {"tolmav-calc", "tolmav-calc"},
+      {"Archive.TAR.gz", "Archive.tar"},
+      {"/some.dir/PROG", "Prog"},
+      {"ÄBC", "Äbc"},
+      {"", ""},
+  };
+  for (const auto& [path, title] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(titleFromFileName(QString::fromUtf8(path)), QString::fromUtf8(title));
+  }
+}
+
+TEST(ExceptionText, PeriodAddedWhenTheLastCharacterSortsAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"boom", "boom."},
+      {"done.", "done."},
+      {"stop!", "stop!"},
+      {"a, b,", "a, b,"},
+      {"range -", "range -"},
+      {"what?", "what?."},
+      {"a/", "a/."},
+      {"code 9", "code 9."},
+      {"line\n", "line\n"},
+      {"エラー", "エラー."},
+  };
+  for (const auto& [message, shown] : cases) {
+    SCOPED_TRACE(message);
+    EXPECT_EQ(exceptionText(QString::fromUtf8(message)), QString::fromUtf8(shown));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  TApplication app(qtArgc, qtArgv);
+  app.setTitle("Tolmav");
+  // The tests close windows without ending the process.
+  app.setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
