@@ -432,8 +432,12 @@ TEST_F(Window, FirstLineShowsWhileTheRunGoesOnAndExcuteWaits) {
   EXPECT_FALSE(form->Label6->text().isEmpty());
   HeldCalculation calculation;
   form->setCalculation(calculation.get());
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
   click(form->Button2);
+  EXPECT_EQ(QApplication::focusWidget(), nullptr)
+      << "the focus leaves the disabled EXCUTE for no field, where a key would overwrite";
   const QString single = QString::fromUtf8("Ｂ(p,n,r)=0.500000\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label5->text() == single; }, kStopsAtAll));
   EXPECT_TRUE(form->isRunning());
@@ -447,6 +451,7 @@ TEST_F(Window, FirstLineShowsWhileTheRunGoesOnAndExcuteWaits) {
   ASSERT_TRUE(waitIdle(*form));
   EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=1)=0.750000\n"));
   EXPECT_TRUE(form->Button2->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), form->Button2) << "the focus comes back";
 }
 
 // ---------------------------------------------------------------------------

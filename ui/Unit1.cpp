@@ -155,7 +155,7 @@ struct TForm1::Run : tolmav::ResultView,
 
   // Window's thread only.
   bool singleShown = false;     // the single line of this run is up
-  QPointer<QWidget> focusWhileRunning;  // set when EXCUTE had the focus
+  bool restoreFocus = false;  // EXCUTE had the focus when clicked
 
  private:
   template <class F>
@@ -219,11 +219,12 @@ void TForm1::Button2Click() {
   auto run = std::make_shared<Run>(this, Edit1->text().toStdString(), Edit2->text().toStdString(),
                                    Edit3->text().toStdString());
   run_ = run;
-  const bool excuteHadFocus = Button2->hasFocus();
+  // Disabling a focused EXCUTE would pass the focus to Edit1 with its text
+  // selected, for the next key to overwrite. Park it nowhere instead; it
+  // comes back after the run unless the user has put it somewhere meanwhile.
+  run->restoreFocus = Button2->hasFocus();
+  if (run->restoreFocus) Button2->clearFocus();
   Button2->setEnabled(false);
-  // Disabling EXCUTE moves the focus on; it comes back after the run unless
-  // the user has put it somewhere else meanwhile.
-  if (excuteHadFocus) run->focusWhileRunning = focusWidget();
   if (worker_.joinable()) worker_.join();
   worker_ = std::thread([run, calculation = calculation_] {
     bool completed = false;
@@ -287,7 +288,7 @@ void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
     if (!run->singleShown) setCaption(Label5, QString());
   }
   Button2->setEnabled(true);
-  if (run->focusWhileRunning && focusWidget() == run->focusWhileRunning) Button2->setFocus();
+  if (run->restoreFocus && !focusWidget()) Button2->setFocus();
   // Shown by the application's exception display, like any handler's.
   if (error) std::rethrow_exception(error);
 }
