@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png from the real program: starts TOLMAV on a virtual
+# X screen at 96 dpi, types 0.5, Tab, 10, Tab, 5, clicks EXCUTE, photographs
+# the window, then clicks EXIT and checks that the program ends with status 0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--inside-x" ]; then
+  program=$2
+  out=$3
+  "$program" &
+  pid=$!
+  wid=$(xdotool search --sync --onlyvisible --name '^TOLMAV$' | head -n 1)
+  xdotool windowfocus --sync "$wid"
+  sleep 0.5
+  xdotool type --delay 40 '0.5'
+  xdotool key Tab
+  xdotool type --delay 40 '10'
+  xdotool key Tab
+  xdotool type --delay 40 '5'
+  # Client-area pixels: EXCUTE is at 144,64 and EXIT at 72,64, both 57 x 25.
+  xdotool mousemove --window "$wid" 172 76 click 1
+  sleep 1
+  import -window "$wid" "$out"
+  xdotool mousemove --window "$wid" 100 76 click 1
+  status=0
+  wait "$pid" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "screenshot: TOLMAV ended with status $status after EXIT" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
+bash scripts/setup.sh
+# What only this script needs.
+extra=(xvfb xauth xdotool imagemagick)
+missing=()
+for p in "${extra[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+  echo "screenshot: installing ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target TOLMAV
+mkdir -p docs
+# QT_QPA_PLATFORM=offscreen, as the tests use it, would keep the window off
+# the virtual screen.
+xvfb-run -a -s "-screen 0 800x500x24 -dpi 96" \
+  env -u QT_QPA_PLATFORM bash "$0" --inside-x "$PWD/$build/ui/TOLMAV" "$PWD/docs/screenshot.png"
+echo "screenshot: wrote docs/screenshot.png"
