@@ -226,16 +226,24 @@ void TForm1::Button2Click() {
   if (run->restoreFocus) Button2->clearFocus();
   Button2->setEnabled(false);
   if (worker_.joinable()) worker_.join();
-  worker_ = std::thread([run, calculation = calculation_] {
-    bool completed = false;
-    std::exception_ptr error;
-    try {
-      completed = calculation(*run, *run, run.get());
-    } catch (...) {
-      error = std::current_exception();
-    }
-    run->finish(completed, error);
-  });
+  try {
+    worker_ = std::thread([run, calculation = calculation_] {
+      bool completed = false;
+      std::exception_ptr error;
+      try {
+        completed = calculation(*run, *run, run.get());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      run->finish(completed, error);
+    });
+  } catch (...) {
+    // No thread to be had: the window stays usable and the application
+    // shows what went wrong.
+    run_.reset();
+    Button2->setEnabled(true);
+    throw;
+  }
   progressTimer_->start(progressDelayMs_);
 }
 
