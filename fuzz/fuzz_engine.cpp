@@ -1,0 +1,119 @@
+// Fuzz target: the fast engine against the direct evaluation for small n and
+// r (-300..300) and any p, comparing the single term and the sum to the bit
+// and the messages and the moment the single term is known, in order. A
+// second run under a control that stops it after a few calls must either give
+// the same or stop with what it showed so far being a prefix of the direct
+// run's events.
+//
+// Input layout (FuzzedDataProvider): n, r, how many calls the stopping
+// control allows (0: no second run), a p kind and the bytes of p.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calculation.h"
+#include "engine.h"
+#include "text.h"
+
+namespace {
+
+// Records messages and the single term, in order, as texts.
+class Events : public tolmav::MessageSink {
+ public:
+  void ShowMessage(const std::string& text) override { list.push_back("message: " + text); }
+  tolmav::SingleKnown single_known() {
+    return [this](double b) { list.push_back("single: " + bits(b)); };
+  }
+  static std::string bits(double x) { return tolmav::cformat("%a", x); }
+  std::vector<std::string> list;
+};
+
+class StopAfter : public tolmav::RunControl {
+ public:
+  explicit StopAfter(int calls) : left_(calls) {}
+  bool keep_going(double) override {
+    if (left_ > 0) --left_;
+    if (left_ == 0) said_stop = true;
+    return left_ > 0;
+  }
+  bool said_stop = false;
+
+ private:
+  int left_;
+};
+
+double pick_p(FuzzedDataProvider& in) {
+  static const double specials[] = {
+      0.0, 1.0, 0.5, 0.99999, 0.1, 1e-300, 5e-324, DBL_MIN, 0.9999999999999999,
+      std::nextafter(1.0, 0.0), -0.0, -0.5, 1.5, std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::infinity(), -1e308};
+  switch (in.ConsumeIntegralInRange(0, 5)) {
+    case 0: return in.PickValueInArray(specials);
+    case 1: return in.ConsumeProbability<double>();
+    case 2:  // just below 1, where 1 - p has few digits left
+      return 1.0 - std::ldexp(in.ConsumeProbability<double>(), -in.ConsumeIntegralInRange(0, 60));
+    case 3:  // toward 0, subnormals included
+      return std::ldexp(in.ConsumeProbability<double>(), -in.ConsumeIntegralInRange(0, 1074));
+    case 4: return tolmav::parse_double(in.ConsumeRemainingBytesAsString());
+    default: {
+      const std::uint64_t raw = in.ConsumeIntegral<std::uint64_t>();
+      double p;
+      std::memcpy(&p, &raw, sizeof p);
+      return p;
+    }
+  }
+}
+
+[[noreturn]] void fail(const char* what, const tolmav::Inputs& in) {
+  std::fprintf(stderr, "\nengine differs from the direct evaluation: %s\np = %a (%.17g), n = %d, r = %d\n", what,
+               in.p, in.p, static_cast<int>(in.n), static_cast<int>(in.r));
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider provider(data, size);
+  tolmav::Inputs in{};
+  in.n = provider.ConsumeIntegralInRange<std::int32_t>(-300, 300);
+  in.r = provider.ConsumeIntegralInRange<std::int32_t>(-300, 300);
+  const int stop_after = provider.ConsumeIntegralInRange(0, 8);
+  in.p = pick_p(provider);
+
+  Events direct;
+  const double direct_sum = tolmav::evaluate_direct(in, direct, direct.single_known());
+  direct.list.push_back("sum: " + Events::bits(direct_sum));
+
+  Events fast;
+  const std::optional<double> fast_sum = tolmav::evaluate(in, fast, nullptr, fast.single_known());
+  if (!fast_sum) fail("stopped without a control", in);
+  fast.list.push_back("sum: " + Events::bits(*fast_sum));
+  if (fast.list != direct.list) fail("different numbers or messages", in);
+
+  if (stop_after > 0) {
+    Events stopped;
+    StopAfter control(stop_after);
+    const std::optional<double> sum = tolmav::evaluate(in, stopped, &control, stopped.single_known());
+    if (sum) {
+      stopped.list.push_back("sum: " + Events::bits(*sum));
+      if (stopped.list != direct.list) fail("a completed run under a control differs", in);
+    } else {
+      if (!control.said_stop) fail("stopped though the control never asked", in);
+      if (stopped.list.size() > direct.list.size() ||
+          !std::equal(stopped.list.begin(), stopped.list.end(), direct.list.begin())) {
+        fail("a stopped run showed what the direct one does not", in);
+      }
+    }
+  }
+  return 0;
+}
