@@ -138,9 +138,17 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   bool single_needed = smooth.at(r) >= level;
   auto window = smooth.interval_above(r, level);
 
+  // Which running sums the terms to evaluate need. For i = 0 and i = n the
+  // sums of log C(n, i) cancel to exactly 0.0, whatever their value.
+  auto comb_is_zero = [n](i64 i) { return i == 0 || i == n; };
   i64 last = 0;
-  if (single_needed) last = std::max({n, r, n - r});
-  if (window) last = std::max({last, n, window->second, n - window->first});
+  if (single_needed && !comb_is_zero(r)) last = std::max({n, r, n - r});
+  if (window) {
+    const i64 size = window->second - window->first + 1;
+    const i64 zeros = (window->first <= 0 ? 1 : 0) + (n != 0 && window->first <= n && n <= window->second ? 1 : 0);
+    if (size > zeros) last = std::max({last, n, window->second, n - window->first});
+  }
+  const bool need_sums = last > 0;
 
   // The one long pass: the running sum up to the largest index needed.
   LogSumTable table;
@@ -154,10 +162,10 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   window = smooth.interval_above(r, level);
 
   const double nd = static_cast<double>(n);
-  const double log_n = (single_needed || window) ? table.at(n) : 0.0;
+  const double log_n = need_sums ? table.at(n) : 0.0;
   double single = 0.0;
   if (single_needed) {
-    const double log_comb = combine_log_sums(log_n, table.at(r), table.at(n - r));
+    const double log_comb = comb_is_zero(r) ? 0.0 : combine_log_sums(log_n, table.at(r), table.at(n - r));
     single = binomial_from_logcomb(in.p, nd, static_cast<double>(r), log_comb, messages);
     if (messages.stopped()) return std::nullopt;
   }
@@ -168,7 +176,8 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
     LogSumReader ascending(table), descending(table);
     const i64 first = window->first;
     for (i64 i = first; i <= window->second; ++i) {
-      const double log_comb = combine_log_sums(log_n, ascending.at(i), descending.at(n - i));
+      const double log_comb =
+          comb_is_zero(i) ? 0.0 : combine_log_sums(log_n, ascending.at(i), descending.at(n - i));
       sum = add_term(sum, binomial_from_logcomb(in.p, nd, static_cast<double>(i), log_comb, messages));
       if (sum > 1.0) break;
       if ((i - first) % 1024 == 0 &&

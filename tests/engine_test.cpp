@@ -201,6 +201,17 @@ class StopAfter : public RunControl {
   int left_;
 };
 
+// log C(n, 0) is exactly 0.0 whatever the running sums are, so a run whose
+// only term that matters is i = 0 needs no pass over n: it finishes within a
+// few progress calls even for the largest n.
+TEST(EngineShortcut, NoPassWhenOnlyIEqualZeroMatters) {
+  Recorder view("1e-300", "2147483647", "0");
+  StopAfter control(3);
+  ASSERT_TRUE(calculate(view, view, &control));
+  EXPECT_EQ(view.single, "Ｂ(p,n,r)=1.000000\n");
+  EXPECT_EQ(view.cumulative, "ΣＢ(r<=0)=1.000000\n");
+}
+
 TEST(EngineStop, LeavesTheCumulativeLineUnwritten) {
   const Inputs3 cases[] = {
       {"0.5", "2147483647", "2147483647"},  // the long pass

@@ -10,36 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "text_references.h"
+
 namespace tolmav {
 namespace {
 
-// The rounding written out as plain string surgery on printf/scanf text, step
-// by step, independently of the library version. Tests run in the "C" locale.
-double round15_by_text(double a) {
-  const double x = std::fabs(a);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15E", x);
-  std::string work = buffer;
-  const std::string exponent = work.substr(17);
-  std::string mantissa = work.substr(0, 16);  // positions 0..15
-  if (work[16] >= '5') {
-    while (mantissa.back() == '9') mantissa.pop_back();
-    std::size_t digit = mantissa.size() - 1;
-    if (mantissa[digit] == '.') digit = 0;
-    if (mantissa[digit] == '9') {
-      mantissa[digit] = '0';
-      mantissa.insert(0, "1");
-    } else {
-      ++mantissa[digit];
-    }
-  } else {
-    while (mantissa.back() == '0') mantissa.pop_back();
-  }
-  const std::string text = mantissa + exponent;
-  double result = 0.0;
-  std::sscanf(text.c_str(), "%lE", &result);
-  return (a >= 0.0) ? result : 0.0 - result;
-}
+using reference::round15_by_text;
 
 struct Case {
   const char* name;

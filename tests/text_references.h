@@ -1,6 +1,6 @@
 // Independent references for the text conversions, written from the rules
-// rather than from the library's code: the fuzz targets compare the library
-// against them.
+// rather than from the library's code: the tests and the fuzz targets compare
+// the library against them.
 #pragma once
 
 #include <locale.h>
@@ -48,7 +48,7 @@ inline double round15_by_text(double a) {
     if (mantissa[digit] == '.') digit = 0;
     if (mantissa[digit] == '9') {
       mantissa[digit] = '0';
-      mantissa.insert(0, "1");
+      mantissa = "1" + mantissa;
     } else {
       ++mantissa[digit];
     }
