@@ -145,7 +145,7 @@ bool LogSumTable::build(std::int64_t last,
   // A second thread pays off only on long passes: starting and joining it
   // can cost a scheduler time slice on a busy machine.
   std::optional<ParallelLogs> parallel;
-  if (blocks >= 256) parallel.emplace(blocks);
+  if (blocks >= 64) parallel.emplace(blocks);
   std::vector<double> own_logs(parallel ? 0 : static_cast<std::size_t>(kLogSumSpacing));
   double sum = 0.0;
   long double worst = 0.0L;

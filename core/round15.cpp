@@ -2,12 +2,17 @@
 
 #include "text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <system_error>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the digit arithmetic reads the x87 80-bit extended format");
 
 namespace tolmav {
 namespace {
@@ -53,18 +58,19 @@ const PowersOfTen& powers_of_ten() {
 bool round15_by_digits(double x, double& result) {
   if (!(x >= 0x1p-1021 && x < 1e300)) return false;
   const PowersOfTen& ten = powers_of_ten();
-  int binary_exponent = 0;
-  std::frexp(x, &binary_exponent);
-  int e = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398119521));
+  // x is normal: its biased exponent gives floor(log2 x), and floor(log10 x)
+  // is that times log10 2, or one more.
+  const int log2_x = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023;
+  int e = static_cast<int>(std::floor(log2_x * 0.30102999566398119521));
   long double y = static_cast<long double>(x) * ten(15 - e);
   if (y >= 1e16L) {
     ++e;
     y = static_cast<long double>(x) * ten(15 - e);
   }
-  const long double whole = std::floor(y);
-  const long double fraction = y - whole;
+  const std::uint64_t whole = static_cast<std::uint64_t>(y);  // y >= 0: floor
+  const long double fraction = y - static_cast<long double>(whole);
   if (std::fabs(fraction - 0.5L) < 4e-3L) return false;
-  std::uint64_t digits16 = static_cast<std::uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+  std::uint64_t digits16 = whole + (fraction > 0.5L ? 1 : 0);
   if (digits16 == 10'000'000'000'000'000u) {
     digits16 = 1'000'000'000'000'000u;
     ++e;
@@ -86,11 +92,11 @@ bool round15_by_digits(double x, double& result) {
     return true;
   }
   const long double z = static_cast<long double>(m) * ten(scale);
-  // The 11 bits of z below double precision: a midpoint is 0x400.
-  int z_exponent = 0;
-  const long double z_mantissa = std::frexp(z, &z_exponent);
-  const std::uint64_t bits = static_cast<std::uint64_t>(std::ldexp(z_mantissa, 64));
-  const std::uint64_t low = bits & 0x7ff;
+  // The 11 bits of z's 64-bit significand below double precision (the first
+  // eight bytes of the x87 format): a midpoint between doubles is 0x400.
+  std::uint64_t significand = 0;
+  std::memcpy(&significand, &z, sizeof significand);
+  const std::uint64_t low = significand & 0x7ff;
   if (low > 0x3f8 && low < 0x408) return false;
   result = static_cast<double>(z);
   return result >= 0x1p-1022 && std::isfinite(result);
