@@ -1,5 +1,6 @@
 #include "round15.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -59,43 +60,49 @@ TEST(Round15, LeavesNonFiniteValuesAlone) {
   EXPECT_EQ(round15(-INFINITY), -INFINITY);
 }
 
-// Random bit patterns cover every binade, subnormals included.
-TEST(Round15, MatchesTheTextAlgorithmOnRandomDoubles) {
-  std::mt19937_64 random(20261214);
-  int mismatches = 0;
-  for (int i = 0; i < 1'000'000 && mismatches < 5; ++i) {
-    double x;
-    const std::uint64_t bits = random();
-    std::memcpy(&x, &bits, sizeof x);
-    if (!std::isfinite(x)) continue;
+// Compares round15 with the text algorithm on values, reporting the first
+// few differences to the bit.
+class TextAlgorithmComparison {
+ public:
+  void check(double x) {
+    if (!std::isfinite(x) || mismatches_ >= 5) return;
     const double got = round15(x);
     const double want = round15_by_text(x);
     if (std::memcmp(&got, &want, sizeof got) != 0) {
-      ++mismatches;
+      ++mismatches_;
       ADD_FAILURE() << std::hexfloat << x << " gives " << got << ", text algorithm " << want;
     }
   }
+  // The decimal written as text, and the doubles on either side of it.
+  void check_around(const char* decimal) {
+    const double centre = std::strtod(decimal, nullptr);
+    for (double x : {std::nextafter(centre, 0.0), centre, std::nextafter(centre, INFINITY)}) check(x);
+  }
+
+ private:
+  int mismatches_ = 0;
+};
+
+// Random bit patterns cover every binade, subnormals included.
+TEST(Round15, MatchesTheTextAlgorithmOnRandomDoubles) {
+  std::mt19937_64 random(20261214);
+  TextAlgorithmComparison compare;
+  for (int i = 0; i < 1'000'000; ++i) compare.check(std::bit_cast<double>(random()));
 }
 
-// Values near 1 and near sixteen-digit ties, where the printed digit decides.
+std::uniform_int_distribution<std::int64_t> sixteen_digits(1'000'000'000'000'000, 9'999'999'999'999'999);
+
+// Sixteen-digit decimals ending in 5: the printed sixteenth digit decides
+// between rounding up and cutting off.
 TEST(Round15, MatchesTheTextAlgorithmNearTies) {
   std::mt19937_64 random(7);
-  std::uniform_int_distribution<std::int64_t> mantissa(1'000'000'000'000'000, 9'999'999'999'999'999);
   std::uniform_int_distribution<int> exponent(-320, 300);
-  int mismatches = 0;
-  for (int i = 0; i < 200'000 && mismatches < 5; ++i) {
-    // A sixteen-digit decimal ending in 5, then its neighbouring doubles.
-    const std::int64_t digits = mantissa(random) / 10 * 10 + 5;
-    const double centre = std::strtod((std::to_string(digits) + "e" + std::to_string(exponent(random))).c_str(), nullptr);
-    for (double x : {std::nextafter(centre, 0.0), centre, std::nextafter(centre, INFINITY)}) {
-      if (!std::isfinite(x)) continue;
-      const double got = round15(x);
-      const double want = round15_by_text(x);
-      if (std::memcmp(&got, &want, sizeof got) != 0) {
-        ++mismatches;
-        ADD_FAILURE() << std::hexfloat << x << " gives " << got << ", text algorithm " << want;
-      }
-    }
+  TextAlgorithmComparison compare;
+  for (int i = 0; i < 200'000; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llde%d", static_cast<long long>(sixteen_digits(random) / 10 * 10 + 5),
+                  exponent(random));
+    compare.check_around(text);
   }
 }
 
@@ -103,22 +110,12 @@ TEST(Round15, MatchesTheTextAlgorithmNearTies) {
 // is a near-tie there, where the digit arithmetic must hand over to the text.
 TEST(Round15, MatchesTheTextAlgorithmNearPrintfTies) {
   std::mt19937_64 random(17);
-  std::uniform_int_distribution<std::int64_t> mantissa(1'000'000'000'000'000, 9'999'999'999'999'999);
   std::uniform_int_distribution<int> exponent(-330, 300);
-  int mismatches = 0;
-  for (int i = 0; i < 200'000 && mismatches < 5; ++i) {
+  TextAlgorithmComparison compare;
+  for (int i = 0; i < 200'000; ++i) {
     char text[64];
-    std::snprintf(text, sizeof text, "%lld5e%d", static_cast<long long>(mantissa(random)), exponent(random));
-    const double centre = std::strtod(text, nullptr);
-    for (double x : {std::nextafter(centre, 0.0), centre, std::nextafter(centre, INFINITY)}) {
-      if (!std::isfinite(x)) continue;
-      const double got = round15(x);
-      const double want = round15_by_text(x);
-      if (std::memcmp(&got, &want, sizeof got) != 0) {
-        ++mismatches;
-        ADD_FAILURE() << std::hexfloat << x << " gives " << got << ", text algorithm " << want;
-      }
-    }
+    std::snprintf(text, sizeof text, "%lld5e%d", static_cast<long long>(sixteen_digits(random)), exponent(random));
+    compare.check_around(text);
   }
 }
 
