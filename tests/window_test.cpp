@@ -353,7 +353,8 @@ TEST_F(Window, ExcuteShowsBothLines) {
 // locale, which Qt adopts at start-up ("0.5" would read as 0 under de_DE).
 TEST_F(Window, ExcuteIgnoresACommaDecimalLocale) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not generated";
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+      << "the de_DE.UTF-8 locale must be generated (the set-up script does it)";
   execute("0.5", "10", "5");
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(form->Label5->text(), QString::fromUtf8("Ｂ(p,n,r)=0.246094\n"));
