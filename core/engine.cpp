@@ -157,9 +157,17 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   if (!table.build(last, [&](i64 done) { return messages.keep_going(static_cast<double>(done) / total_work); })) {
     return std::nullopt;
   }
-  // Now the drift is known: narrow the window of terms to evaluate.
+  // Now the drift is known: narrow the window of terms to evaluate (within
+  // the first one, whose indices the pass covered).
   level = -700.0L - smooth.tolerance(table.drift(), extent);
-  window = smooth.interval_above(r, level);
+  if (window) {
+    const auto narrow = smooth.interval_above(r, level);
+    if (narrow && std::max(narrow->first, window->first) <= std::min(narrow->second, window->second)) {
+      window = std::make_pair(std::max(narrow->first, window->first), std::min(narrow->second, window->second));
+    } else {
+      window.reset();
+    }
+  }
 
   const double nd = static_cast<double>(n);
   const double log_n = need_sums ? table.at(n) : 0.0;
