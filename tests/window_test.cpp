@@ -349,6 +349,18 @@ TEST_F(Window, ExcuteShowsBothLines) {
   }
 }
 
+// A pasted text of a megabyte is kept whole and read by the conversion rules:
+// spaces before the number are skipped however many there are.
+TEST_F(Window, AMegabytePasteIsKeptWholeAndRead) {
+  const QString spaces(1'000'000, QLatin1Char(' '));
+  execute(spaces + "0.5", spaces + "10", spaces + "5" + QString(1'000'000, QLatin1Char('9')).prepend('x'));
+  for (QLineEdit* field : {form->Edit1, form->Edit2, form->Edit3}) {
+    EXPECT_GE(field->text().size(), 1'000'001);
+  }
+  EXPECT_EQ(form->Label5->text(), QString::fromUtf8("Ｂ(p,n,r)=0.246094\n"));
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=5)=0.623047\n"));
+}
+
 // Regression: the window must not read or print numbers in the user's
 // locale, which Qt adopts at start-up ("0.5" would read as 0 under de_DE).
 TEST_F(Window, ExcuteIgnoresACommaDecimalLocale) {
