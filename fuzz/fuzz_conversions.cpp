@@ -27,11 +27,9 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A locale whose decimal separator is the comma; the conversions must not
-  // follow it. Without one installed the target still runs under "C".
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-    if (std::setlocale(LC_ALL, name) != nullptr) break;
-  }
+  // The conversions must not follow the process locale. Without a comma
+  // locale installed the target still runs under "C".
+  tolmav::reference::use_comma_decimal_locale();
   return 0;
 }
 

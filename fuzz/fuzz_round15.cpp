@@ -25,9 +25,9 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-    if (std::setlocale(LC_ALL, name) != nullptr) break;
-  }
+  // The conversions must not follow the process locale. Without a comma
+  // locale installed the target still runs under "C".
+  tolmav::reference::use_comma_decimal_locale();
   return 0;
 }
 

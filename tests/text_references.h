@@ -5,6 +5,7 @@
 
 #include <locale.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,14 @@ class CLocaleScope {
   }
   locale_t previous_;
 };
+
+// Switches the process to a locale whose decimal separator is the comma, when
+// one is installed, so that anything following the process locale shows.
+inline void use_comma_decimal_locale() {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_ALL, name) != nullptr) return;
+  }
+}
 
 // The fifteen-digit rounding as plain string surgery on the printf text of
 // |a| ("%.15E") and a read-back with scanf ("%lE"), step by step. Finite a.
