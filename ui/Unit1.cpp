@@ -124,9 +124,7 @@ struct TForm1::Run : tolmav::ResultView,
   // Window side.
   void cancel() {
     std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    stop_.store(true);
-    changed_.notify_all();
+    cancelLocked();
   }
 
   bool cancelled() {
@@ -144,10 +142,8 @@ struct TForm1::Run : tolmav::ResultView,
   // worker finished within the grace time.
   bool abandon() {
     std::unique_lock lock(mutex_);
-    cancelled_ = true;
-    stop_.store(true);
     window_ = nullptr;
-    changed_.notify_all();
+    cancelLocked();
     return changed_.wait_for(lock, kWorkerGrace, [this] { return finished_; });
   }
 
@@ -158,6 +154,13 @@ struct TForm1::Run : tolmav::ResultView,
   bool restoreFocus = false;  // EXCUTE had the focus when clicked
 
  private:
+  // With the mutex held: stop the worker and wake it wherever it waits.
+  void cancelLocked() {
+    cancelled_ = true;
+    stop_.store(true);
+    changed_.notify_all();
+  }
+
   template <class F>
   void post(F f) {
     std::lock_guard lock(mutex_);
