@@ -1,6 +1,6 @@
 #include "binomial.h"
 
-#include <cmath>
+#include <limits>
 
 #include "round15.h"
 #include "text.h"
@@ -34,7 +34,7 @@ double logcomb(double a, double b) {
 
 double logpow(double x, double y, MessageSink& messages) {
   if (x != 0.0) {
-    return round15(static_cast<double>(std::log(static_cast<long double>(x)) * y));
+    return round15(extended::log_times(x, y));
   }
   if (y == 0.0) return 0.0;
   messages.ShowMessage("logpow(x,y) error\n" + cformat("x=0 y=%lf\n", y));
@@ -43,17 +43,15 @@ double logpow(double x, double y, MessageSink& messages) {
 
 double binomial_from_logcomb(double p, double nd, double rd, double log_comb,
                              MessageSink& messages) {
-  long double t = log_comb;
-  t = static_cast<long double>(logpow(p, rd, messages)) + t;
-  const double q = static_cast<double>(1.0L - p);
-  const double log_b =
-      static_cast<double>(static_cast<long double>(logpow(q, nd - rd, messages)) + t);
+  const double power_p = logpow(p, rd, messages);
+  const double power_q = logpow(extended::one_minus(p), nd - rd, messages);
+  const double log_b = extended::sum3(log_comb, power_p, power_q);
   if (log_b > 700.0) {
     messages.ShowMessage(cformat("QELM0001 overflow logB=%lf\n", log_b));
     return 0.0;
   }
   if (log_b < -700.0) return 0.0;
-  return round15(static_cast<double>(std::exp(static_cast<long double>(log_b))));
+  return round15(extended::exp(log_b));
 }
 
 double tolmav(double p, std::int32_t n, std::int32_t r, MessageSink& messages) {

@@ -1,15 +1,12 @@
 // The binomial probability B(p, n, r) = C(n, r) p^r (1 - p)^(n - r), worked in
-// natural logarithms with the x87 80-bit extended format at the places noted.
+// natural logarithms with the 80-bit extended format at the places noted
+// (the operations of extended.h).
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
+#include "extended.h"
 #include "messages.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the arithmetic needs the x87 80-bit extended long double");
 
 namespace tolmav {
 
@@ -38,7 +35,7 @@ double log_factorial_sum(std::int64_t count);
 // One step of that running sum: log i in extended precision added to the
 // sum, the result rounded to double.
 inline double log_sum_step(double sum, double i) {
-  return static_cast<double>(std::log(static_cast<long double>(i)) + sum);
+  return extended::log_add(i, sum);
 }
 
 // The part of tolmav after the checks on p: given log C(n, r) as logcomb
@@ -48,7 +45,7 @@ double binomial_from_logcomb(double p, double nd, double rd, double log_comb,
 
 // logcomb's final combination of its three sums.
 inline double combine_log_sums(double s1, double s2, double s3) {
-  return static_cast<double>((static_cast<long double>(s1) - s2) - s3);
+  return extended::difference3(s1, s2, s3);
 }
 
 }  // namespace tolmav

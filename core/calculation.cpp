@@ -1,6 +1,7 @@
 #include "calculation.h"
 
 #include "binomial.h"
+#include "extended.h"
 #include "round15.h"
 #include "text.h"
 
@@ -21,7 +22,7 @@ std::string cumulative_line(std::int32_t r, double sum) {
 }
 
 double add_term(double sum, double term) {
-  return static_cast<double>(static_cast<long double>(sum) + round15(term));
+  return extended::add(sum, round15(term));
 }
 
 double evaluate_direct(const Inputs& in, MessageSink& messages, const SingleKnown& single_known) {

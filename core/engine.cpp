@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "binomial.h"
+#include "extended.h"
 #include "log_sums.h"
 
 namespace tolmav {
@@ -125,7 +126,7 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   if (!(in.p > 0.0 && in.p < 1.0)) return evaluate_without_logs(in, messages, single_known);
 
   const i64 n = in.n, r = in.r;
-  const double q = static_cast<double>(1.0L - in.p);
+  const double q = extended::one_minus(in.p);
   const SmoothLogB smooth{std::log(static_cast<long double>(in.p)), std::log(static_cast<long double>(q)), n};
   const i64 extent = std::max({std::abs(n), std::abs(r), std::abs(n - r)});
 
