@@ -5,8 +5,12 @@
 // the same or stop with what it showed so far being a prefix of the direct
 // run's events.
 //
-// Input layout (FuzzedDataProvider): n, r, how many calls the stopping
-// control allows (0: no second run), a p kind and the bytes of p.
+// One input in four instead takes n and r up to 2^17, far past the first
+// blocks of the engine's running sums, and compares the engine with the
+// independent reference evaluation, whose sums are tabulated once.
+//
+// Input layout (FuzzedDataProvider): the size kind, n, r, how many calls the
+// stopping control allows (0: no second run), a p kind and the bytes of p.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 
 #include "calculation.h"
 #include "engine.h"
+#include "reference_binomial.h"
 #include "text.h"
 
 namespace {
@@ -75,9 +80,66 @@ double pick_p(FuzzedDataProvider& in) {
 }
 
 [[noreturn]] void fail(const char* what, const tolmav::Inputs& in) {
-  std::fprintf(stderr, "\nengine differs from the direct evaluation: %s\np = %a (%.17g), n = %d, r = %d\n", what,
+  std::fprintf(stderr, "\nengine differs from its reference: %s\np = %a (%.17g), n = %d, r = %d\n", what,
                in.p, in.p, static_cast<int>(in.n), static_cast<int>(in.r));
   std::abort();
+}
+
+constexpr std::int32_t kLarge = 1 << 17;
+
+tolmav::reference::Sums& large_sums() {
+  static tolmav::reference::TableSums sums(4 * std::int64_t{kLarge} + 8);
+  return sums;
+}
+
+double reference_log_b(double p, std::int32_t n, std::int32_t r) {
+  tolmav::reference::Messages ignored;
+  return tolmav::reference::log_b(large_sums(), p, n, r, ignored);
+}
+
+// Moves r to where the terms cross e^-700, below or above the mode (logB
+// rises to the mode and falls after it), then by shift; with move_p, moves p
+// to the double where that term crosses: the cases where a window of terms
+// cut by a hair loses a term.
+void place_at_edge(tolmav::Inputs& in, bool below_mode, int shift, bool move_p) {
+  if (in.n < 2) return;
+  const std::int32_t mode = static_cast<std::int32_t>(in.n * in.p);
+  std::int32_t low = below_mode ? 0 : mode, high = below_mode ? mode : in.n;
+  while (low < high) {
+    const std::int32_t mid = below_mode ? low + (high - low) / 2 : high - (high - low) / 2;
+    const bool inside = reference_log_b(in.p, in.n, mid) >= -700.0;
+    if (below_mode) {
+      if (inside) high = mid; else low = mid + 1;
+    } else {
+      if (inside) low = mid; else high = mid - 1;
+    }
+  }
+  in.r = low + shift;
+  if (!move_p) return;
+  double a = in.p * 0.999, b = std::min(in.p * 1.001, std::nextafter(1.0, 0.0));
+  const bool a_inside = reference_log_b(a, in.n, in.r) >= -700.0;
+  while (true) {
+    const double mid = a + (b - a) / 2;
+    if (mid == a || mid == b) break;
+    if ((reference_log_b(mid, in.n, in.r) >= -700.0) == a_inside) a = mid; else b = mid;
+  }
+  in.p = a;
+}
+
+// The engine against the reference evaluation for n and r up to 2^17.
+void compare_large(const tolmav::Inputs& in) {
+  tolmav::reference::Sums& sums = large_sums();
+  const tolmav::reference::Evaluation want = tolmav::reference::evaluate(sums, in.p, in.n, in.r);
+  Events fast;
+  const std::optional<double> fast_sum = tolmav::evaluate(in, fast, nullptr, fast.single_known());
+  if (!fast_sum) fail("stopped without a control", in);
+  std::vector<std::string> expected;
+  for (const std::string& e : want.events) {
+    expected.push_back(e == "single" ? "single: " + Events::bits(want.single) : "message: " + e);
+  }
+  expected.push_back("sum: " + Events::bits(want.sum));
+  fast.list.push_back("sum: " + Events::bits(*fast_sum));
+  if (fast.list != expected) fail("different numbers or messages (large inputs)", in);
 }
 
 }  // namespace
@@ -85,6 +147,21 @@ double pick_p(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
   tolmav::Inputs in{};
+  const bool large = provider.ConsumeIntegralInRange(0, 3) == 0;
+  if (large) {
+    in.n = provider.ConsumeIntegralInRange<std::int32_t>(-kLarge, kLarge);
+    in.r = provider.ConsumeIntegralInRange<std::int32_t>(-kLarge, 2 * kLarge);
+    // 0: as drawn; 1, 2: r at the lower or upper edge, moved by -1, 0 or 1;
+    // 3, 4: r at the lower or upper edge and p at the double where it crosses.
+    const int edge = provider.ConsumeIntegralInRange(0, 4);
+    const int shift = provider.ConsumeIntegralInRange(-1, 1);
+    in.p = pick_p(provider);
+    // A p outside (0, 1) gives a message for every term: nothing large there.
+    if (!(in.p > 0.0 && in.p < 1.0)) return 0;
+    if (edge > 0) place_at_edge(in, edge % 2 == 1, edge >= 3 ? 0 : shift, edge >= 3);
+    compare_large(in);
+    return 0;
+  }
   in.n = provider.ConsumeIntegralInRange<std::int32_t>(-300, 300);
   in.r = provider.ConsumeIntegralInRange<std::int32_t>(-300, 300);
   const int stop_after = provider.ConsumeIntegralInRange(0, 8);
