@@ -212,6 +212,27 @@ TEST(EngineShortcut, NoPassWhenOnlyIEqualZeroMatters) {
   EXPECT_EQ(view.cumulative, "ΣＢ(r<=0)=1.000000\n");
 }
 
+// A stop asked for while the terms are being summed (after the first line is
+// written) ends the run there: the term loop asks the control too.
+TEST(EngineStop, StopsWhileSummingTheTerms) {
+  class StopAfterFirstLine : public RunControl {
+   public:
+    bool keep_going(double) override {
+      if (first_line_written) ++calls_after;
+      return !first_line_written;
+    }
+    bool first_line_written = false;
+    int calls_after = 0;
+  };
+  StopAfterFirstLine control;
+  Recorder messages;
+  const Inputs in{0.5, 1'000'000, 500'000};
+  const std::optional<double> sum =
+      evaluate(in, messages, &control, [&](double) { control.first_line_written = true; });
+  EXPECT_FALSE(sum.has_value());
+  EXPECT_EQ(control.calls_after, 1);
+}
+
 TEST(EngineStop, LeavesTheCumulativeLineUnwritten) {
   const Inputs3 cases[] = {
       {"0.5", "2147483647", "2147483647"},  // the long pass

@@ -18,6 +18,8 @@
 #include "calculation.h"
 #include "engine.h"
 #include "fakes.h"
+#include "recorded_log_sums.h"
+#include "reference_binomial.h"
 #include "text.h"
 
 namespace tolmav {
@@ -337,22 +339,134 @@ TEST(Limits, EveryCombinationOfSigns) {
   }
 }
 
-// Probabilities at the ends of their range, where a term can need the whole
-// pass to be known: each run completes or stops when asked, never writing the
-// cumulative line after a stop, and where the direct evaluation is quick the
-// two agree.
-TEST(Limits, ExtremeProbabilitiesCompleteOrStop) {
-  const char* const ps[] = {"1e-300", "4.9406564584124654e-324", "0.99999", "0.9999999999999999",
-                            "nan", "-inf", "1e308"};
+// ---- Extreme probabilities against the independent reference ----------------
+
+namespace ref = tolmav::reference;
+
+ref::Sums& sums_to_2_32() {
+  static ref::RecordedSums sums;
+  return sums;
+}
+
+// log B(p, n, i) as a smooth function of i, from log Γ: within about 0.6 of
+// the designed logB for every n and i of the 32-bit range (the running sums
+// drift that far at most by 2^32), and concave in i.
+long double smooth_log_b(double p, std::int64_t n, std::int64_t i) {
+  auto log_factorial = [](std::int64_t x) { return x <= 1 ? 0.0L : std::lgamma(static_cast<long double>(x) + 1.0L); };
+  const long double q = static_cast<long double>(static_cast<double>(1.0L - p));
+  return log_factorial(n) - log_factorial(i) - log_factorial(n - i) + std::log(static_cast<long double>(p)) * i +
+         std::log(q) * (n - i);
+}
+
+// The reference's events for p in (0, 1), in the recorder's words. The terms
+// of i outside [first, last] are 0.0 without a message: [first, last] holds
+// every i in 0..r whose smooth logB comes within 10 of -700, and the designed
+// logB at each end just outside it is checked to be below -701, which by
+// concavity holds for everything beyond.
+std::vector<std::string> reference_events(double p, std::int32_t n, std::int32_t r) {
+  const std::int64_t top = r;
+  auto matters = [&](std::int64_t i) { return smooth_log_b(p, n, i) >= -710.0L; };
+  std::int64_t peak = 0, high = top;  // the peak of the concave sequence on [0, r]
+  while (peak < high) {
+    const std::int64_t mid = peak + (high - peak) / 2;
+    if (smooth_log_b(p, n, mid + 1) > smooth_log_b(p, n, mid)) peak = mid + 1; else high = mid;
+  }
+  std::int64_t first = 1, last = 0;  // empty
+  if (top >= 0 && matters(peak)) {
+    std::int64_t low = 0, hi = peak;
+    while (low < hi) {
+      const std::int64_t mid = low + (hi - low) / 2;
+      if (matters(mid)) hi = mid; else low = mid + 1;
+    }
+    first = low;
+    low = peak, hi = top;
+    while (low < hi) {
+      const std::int64_t mid = hi - (hi - low) / 2;
+      if (matters(mid)) low = mid; else hi = mid - 1;
+    }
+    last = low;
+  }
+  ref::Messages ignored;
+  for (std::int64_t outside : {first - 1, last + 1}) {
+    if (first > last || outside < 0 || outside > top) continue;
+    EXPECT_LT(ref::log_b(sums_to_2_32(), p, n, static_cast<std::int32_t>(outside), ignored), -701.0)
+        << "i=" << outside;
+  }
+  if (first > last) {
+    first = 0;
+    last = -1;
+    // Every term is negligible, the one at the peak too.
+    if (top >= 0) {
+      EXPECT_LT(ref::log_b(sums_to_2_32(), p, n, static_cast<std::int32_t>(peak), ignored), -701.0)
+          << "i=" << peak;
+    }
+  }
+  // A storm of overflow messages is followed only as far as a stopped run
+  // can have shown it.
+  const ref::Evaluation e = ref::evaluate(sums_to_2_32(), p, n, r, first, last, 4 * kCallLimit);
+  std::vector<std::string> events;
+  for (const std::string& m : e.events) {
+    events.push_back(m == "single" ? single(ref::format("%lf", e.single).c_str()) : message(m));
+  }
+  if (e.complete) events.push_back(cumulative(r, ref::format("%lf", e.sum).c_str()));
+  return events;
+}
+
+// Probabilities at the ends of their range, with n and r at the 32-bit
+// limits: every run that completes shows exactly what the reference shows;
+// a run stopped by its control has shown a beginning of it and no second
+// line.
+TEST(Limits, ExtremeProbabilitiesAgainstTheReference) {
+  if (!ref::kExtendedLongDouble) GTEST_SKIP() << "the reference evaluation needs the 80-bit long double";
+  const char* const ps[] = {"1e-300", "4.9406564584124654e-324", "0.99999", "0.9999999999999999"};
   for (const char* p : ps) {
     for (std::int32_t n : kLimits) {
       for (std::int32_t r : kLimits) {
         SCOPED_TRACE(std::string("p=") + p + " n=" + std::to_string(n) + " r=" + std::to_string(r));
+        const std::vector<std::string> want = reference_events(parse_double(p), n, r);
         const EngineRun run = run_engine(Recorder(p, std::to_string(n), std::to_string(r)));
-        if (!run.completed) {
+        if (run.completed) {
+          EXPECT_EQ(run.view.events, want);
+          EXPECT_EQ(want.back().rfind("cumulative: ", 0), 0u) << "the reference was cut short";
+        } else {
           EXPECT_TRUE(run.view.cumulative.empty());
-        } else if (direct_is_quick(p, n, r)) {
-          EXPECT_EQ(run.view.events, direct_events(p, std::to_string(n), std::to_string(r)));
+          ASSERT_LE(run.view.events.size(), want.size());
+          EXPECT_EQ(run.view.events, std::vector<std::string>(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(run.view.events.size())));
+        }
+      }
+    }
+  }
+}
+
+// A p that is not a probability raises its message for every term: the
+// single term's, then one per i = 0..r. Runs with r up to 1 complete; the
+// storm of 2^31 boxes is stopped by its control after a beginning of it.
+TEST(Limits, NonProbabilitiesRaiseTheirMessageForEveryTerm) {
+  struct Bad {
+    const char* p;
+    std::string box;
+  };
+  const Bad bads[] = {
+      {"nan", "tolmav() error p < 0: p=nan\n"},
+      {"-inf", "tolmav() error p < 0: p=-inf\n"},
+      {"1e308", ref::format("tolmav() error p > 1: p=%lf\n", 1e308)},
+  };
+  for (const Bad& bad : bads) {
+    for (std::int32_t n : kLimits) {
+      for (std::int32_t r : kLimits) {
+        SCOPED_TRACE(std::string("p=") + bad.p + " n=" + std::to_string(n) + " r=" + std::to_string(r));
+        const EngineRun run = run_engine(Recorder(bad.p, std::to_string(n), std::to_string(r)));
+        const Expected want = bad_p(bad.box, r);
+        if (want) {
+          EXPECT_TRUE(run.completed);
+          EXPECT_EQ(run.view.events, *want);
+        } else {
+          EXPECT_FALSE(run.completed);
+          EXPECT_TRUE(run.view.cumulative.empty());
+          ASSERT_GE(run.view.events.size(), 2u);
+          EXPECT_EQ(run.view.events[0], message(bad.box));
+          EXPECT_EQ(run.view.events[1], single("0.000000"));
+          for (std::size_t k = 2; k < run.view.events.size(); ++k) EXPECT_EQ(run.view.events[k], message(bad.box));
         }
       }
     }

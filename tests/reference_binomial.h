@@ -127,6 +127,7 @@ struct Evaluation {
   double single = 0.0;
   double sum = 0.0;
   Messages events;
+  bool complete = true;  // false when cut short at the limit of events
 };
 
 // A term whose logB is far below -700 is 0.0 and raises nothing; this tells
@@ -144,14 +145,20 @@ inline bool surely_below_window(Sums& sums, double p, std::int32_t n, std::int64
 // The designed loop: the single term, then round15(term) added for
 // i = 0..r in extended precision, leaving as soon as the sum passes 1. Only
 // the i in [first, last] are visited: the caller vouches that every term
-// outside is 0.0 without a message.
+// outside is 0.0 without a message. Stops early, incomplete, once there are
+// max_events events (a storm of messages).
 inline Evaluation evaluate(Sums& sums, double p, std::int32_t n, std::int32_t r, std::int64_t first = 0,
-                           std::int64_t last = std::numeric_limits<std::int64_t>::max()) {
+                           std::int64_t last = std::numeric_limits<std::int64_t>::max(),
+                           std::size_t max_events = std::numeric_limits<std::size_t>::max()) {
   Evaluation e;
   e.single = tolmav(sums, p, n, r, e.events);
   e.events.push_back("single");
   const bool inside = p > 0.0 && p < 1.0;
   for (std::int64_t i = std::max<std::int64_t>(first, 0); i <= r && i <= last; ++i) {
+    if (e.events.size() >= max_events) {
+      e.complete = false;
+      break;
+    }
     if (inside && surely_below_window(sums, p, n, i)) continue;
     const double term = tolmav(sums, p, n, static_cast<std::int32_t>(i), e.events);
     e.sum = static_cast<double>(static_cast<long double>(e.sum) + round15(term));
