@@ -54,13 +54,20 @@ trap 'rm -rf "$tree"' EXIT
 dpkg-deb -x "$deb" "$tree"
 
 echo "== desktop-file-validate"
-desktop-file-validate "$tree"/usr/share/applications/*.desktop
+# It exits 0 after warnings and hints: any output at all fails here.
+complaints=$(desktop-file-validate "$tree"/usr/share/applications/*.desktop 2>&1) || true
+if [ -n "$complaints" ]; then
+  echo "$complaints" >&2
+  exit 1
+fi
 
 echo "== appstreamcli validate"
-appstreamcli validate --no-net --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml
+# Errors, warnings and infos fail; pedantic notes are shown and pass.
+appstreamcli validate --no-net --strict --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml
 
 echo "== lintian"
-lintian_options=(--fail-on error,warning --display-info)
+# Errors and warnings fail; infos and pedantic notes are shown.
+lintian_options=(--fail-on error,warning --display-info --pedantic)
 # CI runs as root; lintian refuses that without being told.
 [ "$(id -u)" -ne 0 ] || lintian_options+=(--allow-root)
 lintian "${lintian_options[@]}" "$deb"
