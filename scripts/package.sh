@@ -25,9 +25,10 @@ fi
 
 build=build-package
 # Debian's hardening flags, all of them: fortified C library calls, stack
-# protector, control-flow protection, read-only relocations bound at start.
-# None of them changes floating-point results; the release build type's -O3
-# comes after dpkg-buildflags' -O2 and wins.
+# protector, format-string checks, read-only relocations bound at start-up
+# (position-independent code is the compiler's default). None of them changes
+# floating-point results; the release build type's -O3 comes after
+# dpkg-buildflags' -O2 and wins.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
