@@ -1,7 +1,8 @@
 // tolmav-calc P N R: the calculation command on the console. Each argument is
 // one input text, read by the same rules as the window's entry fields. The two
 // result lines go to standard output, each as soon as it is known; messages go
-// to standard error the moment they are raised.
+// to standard error the moment they are raised. --help prints the usage and
+// --version the version, both on standard output with status 0.
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolmav-calc P N R\n"
+    "       tolmav-calc --help | --version\n"
     "  Binomial distribution B(p,n,r) and its cumulative sum up to r.\n"
     "  P is the probability, N the number of trials, R the number of occurrences;\n"
     "  each is read like the TOLMAV window's fields (any text is accepted).\n";
@@ -92,6 +94,10 @@ class ArgumentView : public tolmav::ResultView {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("tolmav-calc " TOLMAV_VERSION "\n", stdout);
     return 0;
   }
   if (argc != 4) {

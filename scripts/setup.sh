@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing TOLMAV needs on Debian 12, and
-# generates the locales the tests run under. Installs nothing that is there.
+# Installs what TOLMAV needs on Debian 12, skipping what is there.
+#   bash scripts/setup.sh run       building and running (scripts/run.sh)
+#   bash scripts/setup.sh package   that, plus building the Debian package
+#                                   (scripts/package.sh)
+#   bash scripts/setup.sh test      everything: the tests, fuzzing, valgrind,
+#                                   the package validators, and the locales
+#                                   the tests run under (the default)
 set -euo pipefail
 
-packages=(
+set_name=${1:-test}
+run_packages=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  qt6-base-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic fontconfig
+)
+package_packages=(
+  dpkg-dev file
+)
+test_packages=(
+  lintian appstream desktop-file-utils
+  libgtest-dev libbenchmark-dev
   locales
   clang libclang-rt-14-dev
   valgrind
 )
+case "$set_name" in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: bash scripts/setup.sh [run|package|test]" >&2
+    exit 2
+    ;;
+esac
 locales_needed=(de_DE.UTF-8 ja_JP.UTF-8)
 
 as_root() {
@@ -28,6 +49,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ "$set_name" != test ]; then
+  exit 0
 fi
 
 have_locales=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TOLMAV and runs every test: the suite in a
 # release build, the suite again with AddressSanitizer and UBSan, bounded
-# fuzzing and a valgrind memcheck of the console front end.
+# fuzzing, a valgrind memcheck of the console front end, and the Debian
+# package built and judged by its validators.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLMAV_BUILD_TESTS=ON -DTOLMAV_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -25,3 +26,6 @@ TOLMAV_FUZZ_SECONDS=${TOLMAV_FUZZ_SECONDS:-60} bash scripts/fuzz.sh
 
 echo "== valgrind memcheck of tolmav-calc"
 bash scripts/valgrind.sh
+
+echo "== Debian package: desktop-file-validate, appstreamcli, lintian"
+bash scripts/package.sh --check
