@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(seed));
   std::printf("| n | inputs | cumulative line differs | largest | single line differs | largest |\n");
   std::printf("|---|---|---|---|---|---|\n");
-  const std::vector<Range> ranges = {{1, 1e3, 400},   {1e3, 1e4, 400}, {1e4, 1e5, 400},
-                                     {1e5, 1e6, 300}, {1e6, 1e7, 200}, {1e7, 1e8, 40}};
+  const std::vector<Range> ranges = {{1, 1e3, 500},   {1e3, 1e4, 500}, {1e4, 1e5, 500},
+                                     {1e5, 1e6, 500}, {1e6, 1e7, 300}, {1e7, 1e8, 40}};
   std::string worst_example;
   double worst = 0.0;
   for (const Range& range : ranges) {
