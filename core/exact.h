@@ -31,7 +31,7 @@ struct ExactProbabilities {
 // X binomial with n trials of probability p. Requires an empty
 // exact_input_problem(p, n). Evaluates the incomplete beta function (Boost.Math)
 // in 50 significant digits, falling back to exact integer arithmetic when that
-// cannot decide a rounding; no loop over r, milliseconds at most (about 50 ms
+// cannot decide a rounding; no loop over r, milliseconds at most (about 25 ms
 // for n near 2^31 with r at the mode). Never throws: should Boost.Math report
 // an error (none is known for these arguments), both values are NaN and
 // settled is false.
