@@ -32,7 +32,9 @@ struct ExactProbabilities {
 // exact_input_problem(p, n). Evaluates the incomplete beta function (Boost.Math)
 // in 50 significant digits, falling back to exact integer arithmetic when that
 // cannot decide a rounding; no loop over r, milliseconds at most (about 25 ms
-// for n near 2^31 with r at the mode). Never throws: should Boost.Math report
+// for n near 2^31 with r at the mode). The fallback, needed only within 1e-30
+// of a half-way point, loops over i <= r on numbers of e * n bits: up to about
+// 1 s at e * n = 65536. Never throws: should Boost.Math report
 // an error (none is known for these arguments), both values are NaN and
 // settled is false.
 ExactProbabilities exact_probabilities(double p, std::int32_t n, std::int32_t r);
