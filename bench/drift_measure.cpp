@@ -6,7 +6,7 @@
 //   drift_measure [--seed S] [--scale F] [--long]
 //
 // --scale multiplies every sample count; --long adds p = 0.5, r = n for
-// n = 10^9 and 2^31 - 1 (about 20 s more). Output is Markdown.
+// n = 10^9 and 2^31 - 1 (about half a minute more). Output is Markdown.
 #include <chrono>
 #include <cmath>
 #include <cstdint>

@@ -5,7 +5,7 @@
 # minutes on two cores. Run by hand, not part of CI.
 #   bash scripts/measure-drift.sh [--seed S] [--scale F] [--long]
 # --scale multiplies the sample sizes; --long adds the designed sum for
-# p = 0.5, r = n at n = 10^9 and 2^31 - 1 (about 20 s more).
+# p = 0.5, r = n at n = 10^9 and 2^31 - 1 (about half a minute more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
