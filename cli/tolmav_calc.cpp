@@ -3,23 +3,31 @@
 // result lines go to standard output, each as soon as it is known; messages go
 // to standard error the moment they are raised. --help prints the usage and
 // --version the version, both on standard output with status 0.
+//
+// tolmav-calc --exact P N R: the same two lines with the exact probabilities.
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine.h"
+#include "exact.h"
+#include "text.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: tolmav-calc P N R\n"
+    "       tolmav-calc --exact P N R\n"
     "       tolmav-calc --help | --version\n"
     "  Binomial distribution B(p,n,r) and its cumulative sum up to r.\n"
     "  P is the probability, N the number of trials, R the number of occurrences;\n"
-    "  each is read like the TOLMAV window's fields (any text is accepted).\n";
+    "  each is read like the TOLMAV window's fields (any text is accepted).\n"
+    "  --exact P N R: the same two lines with the exact probabilities,\n"
+    "  correctly rounded to six decimals (needs 0 <= P <= 1 and N >= 0).\n";
 
 
 // On a terminal, a run that lasts more than half a second shows how far it
@@ -89,6 +97,34 @@ class ArgumentView : public tolmav::ResultView {
   TerminalProgress& progress_;
 };
 
+// The exact probabilities for the three texts, read as the default mode reads
+// them. p and n without probability meaning: one line on standard error,
+// nothing on standard output, status 1.
+int run_exact(const char* p_text, const char* n_text, const char* r_text) {
+  const double p = tolmav::parse_double(p_text);
+  const std::int32_t n = tolmav::parse_int32(n_text);
+  const std::int32_t r = tolmav::parse_int32(r_text);
+  const std::string problem = tolmav::exact_input_problem(p, n);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "tolmav-calc: --exact %s\n", problem.c_str());
+    return 1;
+  }
+  const tolmav::ExactProbabilities exact = tolmav::exact_probabilities(p, n, r);
+  if (std::isnan(exact.single) || std::isnan(exact.cumulative)) {
+    std::fputs(tolmav::cformat("tolmav-calc: --exact could not evaluate p=%.17g n=%d r=%d\n", p, n, r).c_str(),
+               stderr);
+    return 1;
+  }
+  const std::string lines = tolmav::single_line(exact.single) + tolmav::cumulative_line(r, exact.cumulative);
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  if (!exact.settled) {
+    std::fputs("tolmav-calc: --exact: a value lies within a relative 1e-30 of a rounding half-way "
+               "point; its sixth decimal is that of a 50-digit evaluation\n",
+               stderr);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +136,7 @@ int main(int argc, char** argv) {
     std::fputs("tolmav-calc " TOLMAV_VERSION "\n", stdout);
     return 0;
   }
+  if (argc == 5 && std::strcmp(argv[1], "--exact") == 0) return run_exact(argv[2], argv[3], argv[4]);
   if (argc != 4) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -11,6 +11,7 @@ set -euo pipefail
 set_name=${1:-test}
 run_packages=(
   g++ cmake ninja-build pkg-config
+  libboost-math-dev
   qt6-base-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic fontconfig
 )
