@@ -187,6 +187,29 @@ TEST(ReferenceTable, TheEngineGivesTheTable) {
   }
 }
 
+// The exponential of logB in extended precision, rounded to double, then to
+// fifteen digits: at these logB the double exponential lands on the other
+// side of a fifteen-digit rounding. With n = r = 0, logB is log C as given.
+TEST(ReferenceTable, TheTermIsTheExtendedExponentialRounded) {
+  struct ExpCase {
+    double log_b;
+    double term;  // by the reference
+  };
+  const ExpCase cases[] = {
+      {-0x1.10433ac76917cp+8, 0x1.27b79da69ed59p-393},
+      {0x1.459137b9a218p+9, 0x1.4f1ea957bacap+939},
+      {0x1.c584da83e3ce8p+8, 0x1.38e6289232c96p+654},
+  };
+  for (const ExpCase& c : cases) {
+    SCOPED_TRACE(hex(c.log_b));
+    if (ref::kExtendedLongDouble) {
+      EXPECT_EQ(hex(ref::round15(static_cast<double>(std::exp(static_cast<long double>(c.log_b))))), hex(c.term));
+    }
+    EventList sink;
+    EXPECT_EQ(hex(binomial_from_logcomb(0.5, 0.0, 0.0, c.log_b, sink)), hex(c.term));
+  }
+}
+
 // ---- Random small inputs -------------------------------------------------------
 
 double random_p(std::mt19937_64& random) {
