@@ -117,6 +117,9 @@ const std::vector<Row>& rows() {
       {"1e-300", "50", "-7", 0x0p+0, 0x0p+0, {"QELM0001 overflow logB=4807.510614\n", kSingle}},
       {"4.9406564584124654e-324", "3", "-2", 0x0p+0, 0x0p+0, {"QELM0001 overflow logB=1485.884412\n", kSingle}},
       {"1e-10", "1000", "3", 0x1.91c4618931a83p-73, 0x1.fffffffffffb8p-1, {kSingle}},
+      // 1 - p formed in extended precision rounds to 1 exactly here (half-way
+      // after the first rounding); formed in double it would be 1 - 2^-53.
+      {"0x1.0000004p-54", "1000", "1", 0x1.f400007d00264p-45, 0x1.00000000000fap+0, {kSingle}},
       // p near 1: 1 - p has few digits left.
       {"0.9999999999999999", "352", "1301", 0x0p+0, 0x1.734f0c541fbe6p+44,
        {"QELM0001 overflow logB=28546.242548\n", kSingle}},
