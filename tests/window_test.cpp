@@ -591,7 +591,9 @@ TEST_F(Window, TheFifthBoxOfARunBringsTheProgressDialog) {
     BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& seen) {
       if (QProgressDialog* dialog = form->progressDialog(); dialog && dialog->isVisible()) {
         click(dialog->findChild<QPushButton*>());
-        if (box->isVisible()) form->cancelRun();  // blocked: fail below rather than hang
+        const bool blocked = box->isVisible();
+        if (blocked) form->cancelRun();  // end the run: fail here rather than hang
+        EXPECT_FALSE(blocked) << "Cancel takes the click while a box is up, and closes it";
         return;
       }
       if (seen.size() > 10) {  // no dialog in sight: end the storm, fail below
@@ -650,8 +652,9 @@ TEST_F(Window, CancelInTheProgressDialogStopsTheRunAndLeavesNoStaleLine) {
       if (c.cancelAtABox && !cancelledAtABox && dialog && dialog->isVisible()) {
         click(dialog->findChild<QPushButton*>());
         cancelledAtABox = true;
-        if (box->isVisible()) form->cancelRun();  // blocked: fail below rather than hang
-        EXPECT_FALSE(box->isVisible()) << "the cancel closes the box";
+        const bool blocked = box->isVisible();
+        if (blocked) form->cancelRun();  // end the run: fail here rather than hang
+        EXPECT_FALSE(blocked) << "Cancel takes the click while a box is up, and closes it";
         return;
       }
       BoxWatcher::pressOk(box, seen);
