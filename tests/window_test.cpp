@@ -932,12 +932,14 @@ TEST(ExceptionText, PeriodAddedWhenTheLastCharacterSortsAfterIt) {
   }
 }
 
-// The locale runs start the tests with LC_ALL set. Qt adopts the locale at
-// start-up; if it is not installed, the process silently stays in "C" and
-// the run would test nothing new.
+// The locale runs start the tests with LC_ALL set, and name the locale again
+// in WINDOW_TESTS_LOCALE. Qt adopts the locale at start-up; if it is not
+// installed, the process silently stays in "C" and the run would test
+// nothing new.
 TEST(Locale, StartedUnderLcAll) {
-  const QByteArray requested = qgetenv("LC_ALL");
-  if (requested.isEmpty()) GTEST_SKIP() << "LC_ALL is not set";
+  const QByteArray requested = qgetenv("WINDOW_TESTS_LOCALE");
+  if (requested.isEmpty()) GTEST_SKIP() << "not a locale run (WINDOW_TESTS_LOCALE is not set)";
+  ASSERT_EQ(qgetenv("LC_ALL"), requested);
   EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), requested.constData())
       << "the locale " << requested.constData() << " is not installed (scripts/setup.sh generates it)";
   if (requested.endsWith(".UTF-8")) {
