@@ -66,16 +66,23 @@ else
   echo "FAIL order of lines and messages: $(printf %q "${both%x}")"
 fi
 
-# Progress shows on a terminal only. The same long-ish run (a pass of 2*10^8
-# steps) shows it under a pseudo-terminal (script, from bsdutils), and writes
-# nothing to standard error when that is a file.
-long=(0.5 200000000 100000000)
-tty_out=$(script -qefc "$(printf '%q ' "$calc" "${long[@]}")" /dev/null </dev/null 2>&1)
-if [[ "$tty_out" == *"tolmav-calc: "*"%"* ]]; then
+# Progress shows on a terminal only. A run long enough to show it under a
+# pseudo-terminal (script, from bsdutils; the shortest of a few passes of
+# 2*10^8 steps or more) writes nothing to standard error when that is a file.
+long=()
+for n in 200000000 800000000 2147483647; do
+  tty_out=$(script -qefc "$(printf '%q ' "$calc" 0.5 "$n" $((n / 2)))" /dev/null </dev/null 2>&1)
+  if [[ "$tty_out" == *"tolmav-calc: "*"%"* ]]; then
+    long=(0.5 "$n" $((n / 2)))
+    break
+  fi
+done
+if [ ${#long[@]} -eq 3 ]; then
   passes=$((passes + 1))
 else
   failures=$((failures + 1))
-  echo "FAIL no progress on a terminal (a faster engine needs a longer run here): $(printf %q "$tty_out" | head -c 300)"
+  long=(0.5 2147483647 1073741823)
+  echo "FAIL no progress on a terminal: $(printf %q "$tty_out" | head -c 300)"
 fi
 "$calc" "${long[@]}" >/dev/null 2>/tmp/tolmav_cli_err.$$
 if [ ! -s /tmp/tolmav_cli_err.$$ ]; then
