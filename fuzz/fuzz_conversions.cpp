@@ -28,7 +28,7 @@ namespace {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The conversions must not follow the process locale. Without a comma
-  // locale installed the target still runs under "C".
+  // locale installed the target stops here.
   tolmav::reference::use_comma_decimal_locale();
   return 0;
 }

@@ -26,7 +26,7 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The conversions must not follow the process locale. Without a comma
-  // locale installed the target still runs under "C".
+  // locale installed the target stops here.
   tolmav::reference::use_comma_decimal_locale();
   return 0;
 }

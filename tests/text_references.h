@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -33,12 +34,18 @@ class CLocaleScope {
   locale_t previous_;
 };
 
-// Switches the process to a locale whose decimal separator is the comma, when
-// one is installed, so that anything following the process locale shows.
+// Switches the process to a locale whose decimal separator is the comma, so
+// that anything following the process locale shows. Without one installed
+// the process ends with status 1: a check under "C" would prove nothing.
 inline void use_comma_decimal_locale() {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-    if (std::setlocale(LC_ALL, name) != nullptr) return;
+    if (std::setlocale(LC_ALL, name) != nullptr &&
+        std::string_view(std::localeconv()->decimal_point) == ",") {
+      return;
+    }
   }
+  std::fprintf(stderr, "no comma-decimal locale is installed (scripts/setup.sh generates de_DE.UTF-8)\n");
+  std::exit(1);
 }
 
 // The fifteen-digit rounding as plain string surgery on the printf text of

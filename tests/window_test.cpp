@@ -4,15 +4,18 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <langinfo.h>
 
 #include "Application.h"
 #include "Unit1.h"
@@ -65,7 +69,18 @@ struct SeenBox {
   QPoint centreOffset;  // box centre minus screen centre
   QString label5;
   QString label6;
+  bool progress;       // the progress dialog is up beside the box
+  bool excuteEnabled;  // EXCUTE takes a click
+  int boxesUp;         // message boxes visible at once
 };
+
+int visibleBoxes() {
+  int count = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) ++count;
+  }
+  return count;
+}
 
 // Watches for message boxes while the test waits, records each one and
 // hands it to the action, which by default presses OK. A box that is
@@ -83,7 +98,9 @@ class BoxWatcher {
                       static_cast<int>(box->buttons().size()), box->isModal(),
                       box->parentWidget(), box->frameGeometry().center() - screen.center(),
                       form ? form->Label5->text() : QString(),
-                      form ? form->Label6->text() : QString()});
+                      form ? form->Label6->text() : QString(),
+                      form && form->progressDialog() && form->progressDialog()->isVisible(),
+                      form && form->Button2->isEnabled(), visibleBoxes()});
       action_(box, seen);
     });
     timer_.start(1);
@@ -100,27 +117,48 @@ class BoxWatcher {
   QTimer timer_;
 };
 
-// A calculation that writes its single line, then reports a quarter done
-// until it is stopped or released; released, it writes the cumulative line.
+const char kFakeMessage[] = "tolmav() error p < 0: p=-0.500000\n";
+
+// A calculation that writes its single line, raises its message boxes, then
+// reports a quarter done until it is stopped or released; released, it
+// writes the cumulative line.
 struct HeldCalculation {
-  bool singleFirst = true;  // false: hold before the single line too
+  bool singleFirst = true;      // false: hold before the single line too
+  int boxes = 0;                // message boxes before holding; -1: until stopped
+  bool linesAfterStop = false;  // once stopped, write both lines all the same
   std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> runs = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+  // Set just before each message is raised, and once the single line is written.
+  std::shared_ptr<std::atomic<int>> asking = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<bool>> singleWritten = std::make_shared<std::atomic<bool>>(false);
 
   TForm1::Calculation get() const {
-    return [release = release, runs = runs, stopped = stopped, singleFirst = singleFirst](
-               tolmav::ResultView& view, tolmav::MessageSink&, tolmav::RunControl* control) {
-      ++*runs;
-      if (singleFirst) view.set_single_line("Ｂ(p,n,r)=0.500000\n");
-      while (!*release) {
-        if (!control->keep_going(0.25)) {
-          *stopped = true;
-          return false;
+    return [c = *this](tolmav::ResultView& view, tolmav::MessageSink& messages,
+                       tolmav::RunControl* control) {
+      ++*c.runs;
+      const auto stop = [&] {
+        *c.stopped = true;
+        if (c.linesAfterStop) {
+          view.set_single_line("Ｂ(p,n,r)=0.250000\n");
+          view.set_cumulative_line("ΣＢ(r<=1)=0.250000\n");
         }
+        return false;
+      };
+      if (c.singleFirst) {
+        view.set_single_line("Ｂ(p,n,r)=0.500000\n");
+        *c.singleWritten = true;
+      }
+      for (int k = 0; c.boxes < 0 || k < c.boxes; ++k) {
+        ++*c.asking;
+        messages.ShowMessage(kFakeMessage);
+        if (!control->keep_going(0.25)) return stop();
+      }
+      while (!*c.release) {
+        if (!control->keep_going(0.25)) return stop();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      if (!singleFirst) view.set_single_line("Ｂ(p,n,r)=0.500000\n");
+      if (!c.singleFirst) view.set_single_line("Ｂ(p,n,r)=0.500000\n");
       view.set_cumulative_line("ΣＢ(r<=1)=0.750000\n");
       return true;
     };
@@ -467,18 +505,134 @@ TEST_F(Window, FirstLineShowsWhileTheRunGoesOnAndExcuteWaits) {
   EXPECT_EQ(QApplication::focusWidget(), form->Button2) << "the focus comes back";
 }
 
+// The lines of the earlier inputs go at EXCUTE; each line comes back when its
+// new value is known: the first after the single term's box, the second at
+// the end.
+TEST_F(Window, ExcuteClearsBothLinesUntilTheirNewValuesAreKnown) {
+  execute("0.99999", "0", "80");
+  ASSERT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=80)=100000.000000\n"));
+  BoxWatcher watcher(form.get());
+  execute("1.5", "10", "3");
+  ASSERT_EQ(watcher.seen.size(), 5u);
+  EXPECT_EQ(watcher.seen[0].label5, "") << "the single term raised this box: no value yet";
+  for (std::size_t i = 0; i < watcher.seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(watcher.seen[i].text, "tolmav() error p > 1: p=1.500000\n");
+    if (i > 0) {
+      EXPECT_EQ(watcher.seen[i].label5, QString::fromUtf8("Ｂ(p,n,r)=0.000000\n"));
+    }
+    EXPECT_EQ(watcher.seen[i].label6, "");
+  }
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=3)=0.000000\n"));
+
+  // A run that computes before its single term is known shows no line.
+  HeldCalculation calculation;
+  calculation.singleFirst = false;
+  form->setCalculation(calculation.get());
+  click(form->Button2);
+  EXPECT_EQ(form->Label5->text(), "");
+  EXPECT_EQ(form->Label6->text(), "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return *calculation.runs == 1; }, kStopsAtAll));
+  QTest::qWait(20);
+  EXPECT_EQ(form->Label5->text(), "");
+  *calculation.release = true;
+  ASSERT_TRUE(waitIdle(*form));
+  EXPECT_EQ(form->Label5->text(), QString::fromUtf8("Ｂ(p,n,r)=0.500000\n"));
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=1)=0.750000\n"));
+}
+
 // ---------------------------------------------------------------------------
 // Progress and cancel
+
+// The progress dialog's half second counts computing only: a box kept up
+// three times as long brings no dialog; the computing after it does.
+TEST_F(Window, TimeAtAMessageBoxDoesNotBringTheProgressDialog) {
+  constexpr int kDelay = 500;
+  form->setProgressDelay(kDelay);
+  HeldCalculation calculation;
+  calculation.boxes = 1;
+  form->setCalculation(calculation.get());
+  bool dialogBesideTheBox = false;
+  BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& seen) {
+    QTest::qWait(3 * kDelay);  // the user reads the box
+    dialogBesideTheBox = form->progressDialog() != nullptr;
+    BoxWatcher::pressOk(box, seen);
+  });
+  click(form->Button2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.seen.size() == 1 && !visibleBox(); }, kStopsAtAll));
+  EXPECT_FALSE(dialogBesideTheBox);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->progressDialog() != nullptr; }, kStopsAtAll))
+      << "the computing after the box brings it";
+  EXPECT_TRUE(form->progressDialog()->isVisible());
+  *calculation.release = true;
+  ASSERT_TRUE(waitIdle(*form));
+  EXPECT_EQ(form->progressDialog(), nullptr);
+  EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=1)=0.750000\n"));
+}
+
+// However little a run computes, the fifth box of a storm comes with the
+// progress dialog, whose Cancel ends the storm. Four boxes come without it.
+// Boxes come one at a time, with EXCUTE disabled.
+TEST_F(Window, TheFifthBoxOfARunBringsTheProgressDialog) {
+  struct Case {
+    const char* r;
+    std::size_t boxes;  // boxes seen; the last one is cancelled when the dialog is up
+    const char* cumulative;
+  };
+  const Case cases[] = {
+      {"2", 4, "ΣＢ(r<=2)=0.000000\n"},  // r + 2 boxes, each dismissed
+      {"100000000", 5, ""},              // cancelled at the fifth
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r);
+    form.reset();
+    SetUp();
+    form->setProgressDelay(3'600'000);  // no dialog for computing time here
+    BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& seen) {
+      if (QProgressDialog* dialog = form->progressDialog(); dialog && dialog->isVisible()) {
+        click(dialog->findChild<QPushButton*>());
+        const bool blocked = box->isVisible();
+        if (blocked) form->cancelRun();  // end the run: fail here rather than hang
+        EXPECT_FALSE(blocked) << "Cancel takes the click while a box is up, and closes it";
+        return;
+      }
+      if (seen.size() > 10) {  // no dialog in sight: end the storm, fail below
+        form->cancelRun();
+        return;
+      }
+      BoxWatcher::pressOk(box, seen);
+    });
+    execute("-0.5", "10", c.r);
+    ASSERT_EQ(watcher.seen.size(), c.boxes);
+    for (std::size_t i = 0; i < watcher.seen.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_EQ(watcher.seen[i].progress, i + 1 >= 5);
+      EXPECT_EQ(watcher.seen[i].boxesUp, 1);
+      EXPECT_FALSE(watcher.seen[i].excuteEnabled);
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(watcher.seen.size(), c.boxes) << "no box after the cancel";
+    EXPECT_EQ(form->Label5->text(), QString::fromUtf8("Ｂ(p,n,r)=0.000000\n"));
+    EXPECT_EQ(form->Label6->text(), QString::fromUtf8(c.cumulative));
+    EXPECT_EQ(form->progressDialog(), nullptr);
+    EXPECT_TRUE(form->Button2->isEnabled());
+  }
+}
 
 TEST_F(Window, CancelInTheProgressDialogStopsTheRunAndLeavesNoStaleLine) {
   struct Case {
     const char* name;
     bool singleFirst;
+    int boxes;           // message boxes the run raises (-1: until stopped)
+    bool cancelAtABox;   // Cancel is clicked while a box is up
     const char* single;  // Label5 after the cancel
   };
   const Case cases[] = {
-      {"cancel after the single line", true, "Ｂ(p,n,r)=0.500000\n"},
-      {"cancel before the single line", false, ""},
+      {"cancel after the single line", true, 0, false, "Ｂ(p,n,r)=0.500000\n"},
+      {"cancel before the single line", false, 0, false, ""},
+      {"cancel after two boxes, while computing", true, 2, false, "Ｂ(p,n,r)=0.500000\n"},
+      {"cancel while a box of a storm is up", true, -1, true, "Ｂ(p,n,r)=0.500000\n"},
+      {"cancel while a box is up, before the single line", false, -1, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -490,25 +644,84 @@ TEST_F(Window, CancelInTheProgressDialogStopsTheRunAndLeavesNoStaleLine) {
     ASSERT_FALSE(form->Label6->text().isEmpty());
     HeldCalculation calculation;
     calculation.singleFirst = c.singleFirst;
+    calculation.boxes = c.boxes;
     form->setCalculation(calculation.get());
+    bool cancelledAtABox = false;
+    BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& seen) {
+      QProgressDialog* dialog = form->progressDialog();
+      if (c.cancelAtABox && !cancelledAtABox && dialog && dialog->isVisible()) {
+        click(dialog->findChild<QPushButton*>());
+        cancelledAtABox = true;
+        const bool blocked = box->isVisible();
+        if (blocked) form->cancelRun();  // end the run: fail here rather than hang
+        EXPECT_FALSE(blocked) << "Cancel takes the click while a box is up, and closes it";
+        return;
+      }
+      BoxWatcher::pressOk(box, seen);
+    });
 
     click(form->Button2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->progressDialog() != nullptr; }, kStopsAtAll));
-    QProgressDialog* dialog = form->progressDialog();
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->windowTitle(), "Tolmav");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return dialog->value() == dialog->maximum() / 4; }, kStopsAtAll))
-        << "shows the fraction done";
-
-    click(dialog->findChild<QPushButton*>());
+    if (!c.cancelAtABox) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return form->progressDialog() != nullptr; }, kStopsAtAll))
+          << "computing after the boxes brings the dialog";
+      QProgressDialog* dialog = form->progressDialog();
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(dialog->windowTitle(), "Tolmav");
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return dialog->value() == dialog->maximum() / 4; }, kStopsAtAll))
+          << "shows the fraction done";
+      click(dialog->findChild<QPushButton*>());
+    }
     ASSERT_TRUE(waitIdle(*form)) << "the run stops";
     EXPECT_TRUE(*calculation.stopped);
+    EXPECT_EQ(cancelledAtABox, c.cancelAtABox);
+    if (c.boxes >= 0) {
+      EXPECT_EQ(watcher.seen.size(), static_cast<std::size_t>(c.boxes));
+    }
+    const std::size_t boxes = watcher.seen.size();
+    QTest::qWait(20);
+    EXPECT_EQ(watcher.seen.size(), boxes) << "no box after the cancel";
+    EXPECT_EQ(visibleBox(), nullptr);
     EXPECT_EQ(form->Label5->text(), QString::fromUtf8(c.single));
     EXPECT_EQ(form->Label6->text(), "");
     EXPECT_EQ(form->progressDialog(), nullptr);
     EXPECT_TRUE(form->Button2->isEnabled());
     EXPECT_TRUE(form->isVisible());
+  }
+}
+
+// After Cancel no line changes: neither a line the worker writes after it
+// (it may be inside one long step when the cancel comes) nor one that was on
+// its way to the window at that moment.
+TEST_F(Window, NoLineOfACancelledRunShows) {
+  struct Case {
+    const char* name;
+    bool singleFirst;
+    bool linesAfterStop;
+  };
+  const Case cases[] = {
+      {"lines written after the cancel", false, true},
+      {"single line on its way at the cancel", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.reset();
+    SetUp();
+    HeldCalculation calculation;
+    calculation.singleFirst = c.singleFirst;
+    calculation.linesAfterStop = c.linesAfterStop;
+    form->setCalculation(calculation.get());
+    // Started and cancelled without the event loop running in between, so
+    // that a line written before the cancel is still on its way.
+    form->Button2->click();
+    while (*calculation.runs == 0 || (c.singleFirst && !*calculation.singleWritten)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    form->cancelRun();
+    ASSERT_TRUE(waitIdle(*form));
+    EXPECT_TRUE(*calculation.stopped);
+    EXPECT_EQ(form->Label5->text(), "");
+    EXPECT_EQ(form->Label6->text(), "");
   }
 }
 
@@ -534,14 +747,59 @@ TEST_F(Window, ExitAndTheCloseBoxStopARunningCalculation) {
   }
 }
 
-// The program destroys the window after the event loop, possibly mid-run.
+// The program destroys the window after the event loop, possibly mid-run:
+// computing, or waiting for a message box that the window will never show.
 TEST_F(Window, DestroyingTheWindowStopsItsRun) {
-  HeldCalculation calculation;
-  form->setCalculation(calculation.get());
-  click(form->Button2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Label5->text().isEmpty(); }, kStopsAtAll));
-  form.reset();
-  EXPECT_TRUE(*calculation.stopped);
+  struct Case {
+    const char* name;
+    int boxes;
+  };
+  const Case cases[] = {{"computing", 0}, {"waiting for a box", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.reset();
+    SetUp();
+    HeldCalculation calculation;
+    calculation.boxes = c.boxes;
+    form->setCalculation(calculation.get());
+    // No event loop from here on: a message the worker raises stays on its
+    // way to the window and is dropped with it.
+    form->Button2->click();
+    while (*calculation.asking < c.boxes || !*calculation.singleWritten) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Time for the worker to post the message and wait for the answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    form.reset();
+    EXPECT_TRUE(*calculation.stopped) << "the worker woke up and stopped";
+  }
+}
+
+// A worker inside one long step outlives the window's wait for it; when it
+// ends, it must not touch the destroyed window (run under the sanitizers,
+// this fails with a use after free if it does).
+TEST_F(Window, AWorkerThatOutlivesItsWindowLeavesItAlone) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto inside = std::make_shared<std::atomic<bool>>(false);
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> workerAlive = token;
+  form->setCalculation([release, inside, token = std::move(token)](
+                           tolmav::ResultView& view, tolmav::MessageSink& messages,
+                           tolmav::RunControl*) {
+    *inside = true;
+    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    view.set_single_line("Ｂ(p,n,r)=0.500000\n");
+    messages.ShowMessage(kFakeMessage);
+    view.set_cumulative_line("ΣＢ(r<=1)=0.750000\n");
+    return true;
+  });
+  form->Button2->click();
+  while (!*inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  form.reset();  // gives up waiting for the worker after its grace time
+  EXPECT_FALSE(workerAlive.expired()) << "the worker is still in its step";
+  *release = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return workerAlive.expired(); }, kStopsAtAll));
+  QTest::qWait(50);  // anything it posted is delivered here
 }
 
 // p outside 0..1 with a huge r raises r + 2 boxes; Cancel in the progress
@@ -674,10 +932,56 @@ TEST(ExceptionText, PeriodAddedWhenTheLastCharacterSortsAfterIt) {
   }
 }
 
+// The locale runs start the tests with LC_ALL set, and name the locale again
+// in WINDOW_TESTS_LOCALE. Qt adopts the locale at start-up; if it is not
+// installed, the process silently stays in "C" and the run would test
+// nothing new.
+TEST(Locale, StartedUnderLcAll) {
+  const QByteArray requested = qgetenv("WINDOW_TESTS_LOCALE");
+  if (requested.isEmpty()) GTEST_SKIP() << "not a locale run (WINDOW_TESTS_LOCALE is not set)";
+  ASSERT_EQ(qgetenv("LC_ALL"), requested);
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), requested.constData())
+      << "the locale " << requested.constData() << " is not installed (scripts/setup.sh generates it)";
+  if (requested.endsWith(".UTF-8")) {
+    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+  }
+  const qsizetype dot = requested.indexOf('.');
+  EXPECT_EQ(QLocale::system().name(), QString::fromLatin1(dot < 0 ? requested : requested.left(dot)));
+}
+
 }  // namespace
+
+// Every name in --gtest_filter without a wildcard must be a test: a run that
+// names its tests (the locale runs) must not lose one to a rename.
+bool filterNamesExistingTests() {
+  const std::string filter = GTEST_FLAG_GET(filter);
+  const std::string positive = filter.substr(0, filter.find('-'));
+  const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+  bool ok = true;
+  std::size_t begin = 0;
+  while (begin <= positive.size()) {
+    const std::size_t end = std::min(positive.find(':', begin), positive.size());
+    const std::string name = positive.substr(begin, end - begin);
+    begin = end + 1;
+    if (name.empty() || name.find_first_of("*?") != std::string::npos) continue;
+    bool found = false;
+    for (int i = 0; i < tests.total_test_suite_count() && !found; ++i) {
+      const ::testing::TestSuite& suite = *tests.GetTestSuite(i);
+      for (int j = 0; j < suite.total_test_count() && !found; ++j) {
+        found = name == std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+      }
+    }
+    if (!found) {
+      std::fprintf(stderr, "window_tests: the filter names %s, which is no test\n", name.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  if (!filterNamesExistingTests()) return 1;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
@@ -685,5 +989,10 @@ int main(int argc, char** argv) {
   app.setTitle("Tolmav");
   // The tests close windows without ending the process.
   app.setQuitOnLastWindowClosed(false);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  if (!GTEST_FLAG_GET(list_tests) && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+    std::fprintf(stderr, "window_tests: no test selected\n");
+    return 1;
+  }
+  return status;
 }

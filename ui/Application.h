@@ -13,7 +13,8 @@ QString titleFromFileName(const QString& path);
 
 // The text shown for an exception message: "." appended when the message is
 // not empty and its last character sorts after '.' ("boom" -> "boom.",
-// "done." and "what?" stay as they are, "" stays empty).
+// "what?" -> "what?." since '?' sorts after '.'; "done.", "stop!" and "a, b,"
+// stay as they are; "" stays empty).
 QString exceptionText(const QString& message);
 
 // The application object. An exception that escapes an event handler while

@@ -30,6 +30,11 @@ constexpr int kLinePixels = 21;
 
 // The progress bar's steps from 0 to 1.
 constexpr int kProgressSteps = 1000;
+// From this message box of a run on, the progress dialog and its Cancel come
+// up beside the box whatever the computing time: four boxes are dismissed
+// without a second thought (p = -0.5, n = 10, r = 2 raises four), a fifth
+// identical one starts to feel like a trap.
+constexpr int kStormBoxes = 5;
 // How often the progress dialog shows the fraction done.
 constexpr int kProgressRefreshMs = 50;
 // How long closing the window waits for a stopped run to wind down before
@@ -150,7 +155,7 @@ struct TForm1::Run : tolmav::ResultView,
   double fraction() const { return fraction_.load(std::memory_order_relaxed); }
 
   // Window's thread only.
-  bool singleShown = false;     // the single line of this run is up
+  int boxes = 0;              // message boxes this run has raised
   bool restoreFocus = false;  // EXCUTE had the focus when clicked
 
  private:
@@ -228,6 +233,10 @@ void TForm1::Button2Click() {
   run->restoreFocus = Button2->hasFocus();
   if (run->restoreFocus) Button2->clearFocus();
   Button2->setEnabled(false);
+  // No line of the earlier inputs stays beside the new ones; each line comes
+  // back when its new value is known.
+  setCaption(Label5, QString());
+  setCaption(Label6, QString());
   if (worker_.joinable()) worker_.join();
   try {
     worker_ = std::thread([run, calculation = calculation_] {
@@ -250,20 +259,28 @@ void TForm1::Button2Click() {
   progressTimer_->start(progressDelayMs_);
 }
 
+// A line that was on its way when the run was cancelled is dropped here: after
+// Cancel no line changes.
 void TForm1::showSingleLine(const std::shared_ptr<Run>& run, const QString& text) {
-  if (run != run_) return;
-  run->singleShown = true;
-  setCaption(Label5, text);
-  setCaption(Label6, QString());
+  if (run == run_ && !run->cancelled()) setCaption(Label5, text);
 }
 
 void TForm1::showCumulativeLine(const std::shared_ptr<Run>& run, const QString& text) {
-  if (run != run_) return;
-  setCaption(Label6, text);
+  if (run == run_ && !run->cancelled()) setCaption(Label6, text);
 }
 
 void TForm1::showRunMessage(const std::shared_ptr<Run>& run, const QString& text) {
-  if (run == run_ && !run->cancelled()) ShowMessage(text);
+  if (run == run_ && !run->cancelled()) {
+    if (++run->boxes >= kStormBoxes) showProgress();
+    // Waiting for the user is not computing: the progress dialog's clock
+    // stands still while the box is up.
+    const int remaining = progressTimer_->isActive() ? progressTimer_->remainingTime() : -1;
+    progressTimer_->stop();
+    ShowMessage(text);
+    if (remaining >= 0 && run == run_ && !run->cancelled() && !progress_) {
+      progressTimer_->start(remaining);
+    }
+  }
   run->answer();
 }
 
@@ -282,9 +299,8 @@ void TForm1::cancelRun() {
   if (openBox_) openBox_->reject();
   progressTimer_->stop();
   closeProgress();
-  // Neither line may show a value of an earlier run.
+  // The cumulative line stays empty after a cancel.
   setCaption(Label6, QString());
-  if (!run_->singleShown) setCaption(Label5, QString());
 }
 
 void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
@@ -294,10 +310,7 @@ void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
   run_.reset();
   progressTimer_->stop();
   closeProgress();
-  if (!completed) {
-    setCaption(Label6, QString());
-    if (!run->singleShown) setCaption(Label5, QString());
-  }
+  if (!completed) setCaption(Label6, QString());
   Button2->setEnabled(true);
   if (run->restoreFocus && !focusWidget()) Button2->setFocus();
   // Shown by the application's exception display, like any handler's.
@@ -305,6 +318,7 @@ void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
 }
 
 void TForm1::showProgress() {
+  progressTimer_->stop();
   if (!run_ || run_->cancelled() || progress_) return;
   // A window of its own, not a child of this one, so that a message box
   // modal to this window leaves it clickable.

@@ -1,7 +1,9 @@
 // The main window: three entry fields, EXIT and EXCUTE, two result lines.
 // Layout, captions, fonts and tab order come from Unit1.ui; this class adds
 // behaviour. EXCUTE runs the calculation command on a worker thread so that
-// the window keeps repainting and a long run can be cancelled.
+// the window keeps repainting and a long run can be cancelled: a progress
+// dialog with Cancel comes up once the run has computed for half a second
+// (time at message boxes not counted), or with the fifth message box of a run.
 #pragma once
 
 #include <QMessageBox>
@@ -41,11 +43,11 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // True from EXCUTE until the worker has finished.
   bool isRunning() const { return run_ != nullptr; }
   // Stops the current run, if any: no further message boxes, the open one is
-  // closed, and the cumulative line stays empty.
+  // closed, no line changes any more, and the cumulative line stays empty.
   void cancelRun();
 
-  // For tests: the calculation EXCUTE runs, and how long a run may take
-  // before the progress dialog appears.
+  // For tests: the calculation EXCUTE runs, and how long a run may compute
+  // (time at message boxes not counted) before the progress dialog appears.
   void setCalculation(Calculation calculation) { calculation_ = std::move(calculation); }
   void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
   // The progress dialog of the current run, once it is shown.
