@@ -1,0 +1,137 @@
+#include "extended_soft.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tolmav::extended::soft {
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+// A binary128 value has a 113-bit significand; a 64-bit one leaves the low
+// 49 bits of the stored fraction zero.
+constexpr int kDropped = 113 - 64;
+constexpr u128 kDroppedMask = (u128{1} << kDropped) - 1;
+constexpr u128 kHalf = u128{1} << (kDropped - 1);
+constexpr unsigned kExponentMask = 0x7fff;
+
+// How far (in binary128 units) the transcendental evaluations may be from
+// the true value: the C library's functions are within one unit, and a
+// product adds half of one. Eight leaves room.
+constexpr u128 kDoubtful = 8;
+
+u128 bits_of(Wide v) {
+  u128 b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+Wide from_bits(u128 b) {
+  Wide v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+unsigned exponent_field(u128 b) { return static_cast<unsigned>(b >> 112) & kExponentMask; }
+
+// ln 2 rounded to 64 bits, as the x87 FLDLN2 loads it.
+Wide ln2_64() { return ldexpf128(static_cast<Wide>(0xb17217f7d1cf79acULL), -64); }
+
+// v with its low (113 - keep) significand bits cleared: cut toward zero to
+// keep significant bits.
+Wide cut(Wide v, int keep) {
+  const u128 mask = (u128{1} << (113 - keep)) - 1;
+  return from_bits(bits_of(v) & ~mask);
+}
+
+// True when the low (113 - keep) bits of v lie within kDoubtful units of
+// the value at which rounding or cutting to keep bits changes: a half for
+// rounding, zero (either side) for cutting.
+bool near_boundary(Wide v, int keep, bool cutting) {
+  const u128 b = bits_of(v);
+  if (exponent_field(b) == 0 || exponent_field(b) == kExponentMask) return false;
+  const int dropped = 113 - keep;
+  const u128 mask = (u128{1} << dropped) - 1;
+  const u128 low = b & mask;
+  if (cutting) return low < kDoubtful || mask - low < kDoubtful;
+  const u128 half = u128{1} << (dropped - 1);
+  return (low > half ? low - half : half - low) < kDoubtful;
+}
+
+}  // namespace
+
+Wide round64(Wide hi, Wide tail) {
+  const u128 b = bits_of(hi);
+  const unsigned e = exponent_field(b);
+  if (e == 0 || e == kExponentMask) return (tail == 0) ? hi : hi + tail;  // zero, or not finite
+  const bool negative = (b >> 127) != 0;
+  const u128 low = b & kDroppedMask;
+  u128 kept = b & ~kDroppedMask;
+  // Compare the magnitude dropped with half a 64-bit unit; at an exact half
+  // of hi the tail decides, and only a true tie goes to even.
+  int side = (low > kHalf) - (low < kHalf);
+  if (side == 0 && tail != 0) side = ((tail > 0) != negative) ? 1 : -1;
+  if (side > 0 || (side == 0 && ((kept >> kDropped) & 1) != 0)) kept += u128{1} << kDropped;
+  return from_bits(kept);  // a carry out of the significand steps the exponent
+}
+
+Wide add64(Wide a, Wide b) {
+  // Two-sum: s + t is a + b exactly.
+  const Wide s = a + b;
+  const Wide bb = s - a;
+  const Wide t = (a - (s - bb)) + (b - bb);
+  return round64(s, t);
+}
+
+Wide multiply64(Wide a, Wide b) {
+  // The product of two 64-bit significands has at most 128 bits; fma gives
+  // the part beyond the rounded binary128 product exactly.
+  const Wide p = a * b;
+  const Wide t = fmaf128(a, b, -p);
+  return round64(p, t);
+}
+
+Wide log64(double x, bool* undecided) {
+  const Wide wx = static_cast<Wide>(x);
+  const Wide one = static_cast<Wide>(1.0);
+  if (!(x > 0.0) || std::isinf(x)) return logf128(wx);  // NaN, -inf, +inf, or -inf for 0
+  if (fabsf128(wx - one) <= static_cast<Wide>(0.29)) {
+    const Wide v = logf128(wx);
+    if (undecided && x != 1.0 && near_boundary(v, 64, false)) *undecided = true;
+    return round64(v, 0);
+  }
+  const Wide log2 = log2f128(wx);
+  int exponent = 0;
+  const bool power_of_two = std::frexp(x, &exponent) == 0.5;  // log2 is exact
+  if (undecided && !power_of_two && near_boundary(log2, 67, true)) *undecided = true;
+  return multiply64(ln2_64(), cut(log2, 67));
+}
+
+Wide exp64(double x, bool* undecided) {
+  const Wide v = expf128(static_cast<Wide>(x));
+  if (undecided && x != 0.0 && near_boundary(v, 64, false)) *undecided = true;
+  return round64(v, 0);
+}
+
+namespace {
+double to_double(Wide v) { return static_cast<double>(v); }
+Wide wide(double d) { return static_cast<Wide>(d); }
+}  // namespace
+
+double log_add(double i, double sum) { return to_double(add64(log64(i), wide(sum))); }
+
+double difference3(double s1, double s2, double s3) {
+  return to_double(add64(add64(wide(s1), -wide(s2)), -wide(s3)));
+}
+
+double log_times(double x, double y) { return to_double(multiply64(log64(x), wide(y))); }
+
+double one_minus(double p) { return to_double(add64(wide(1.0), -wide(p))); }
+
+double sum3(double a, double b, double c) { return to_double(add64(wide(c), add64(wide(b), wide(a)))); }
+
+double add(double a, double b) { return to_double(add64(wide(a), wide(b))); }
+
+double exp(double x) { return to_double(exp64(x)); }
+
+}  // namespace tolmav::extended::soft

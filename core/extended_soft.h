@@ -1,0 +1,53 @@
+// The extended-precision operations in software, for processors without the
+// x87 80-bit format. Every intermediate value has a 64-bit significand and is
+// rounded to nearest, ties to even, exactly as the x87 unit rounds; results
+// go to double by a second rounding, as on the x87 unit. Values are carried
+// in IEEE binary128 (113-bit significand, the same exponent range as the
+// 80-bit format), which holds every 64-bit value exactly.
+//
+// Additions and the product are exact before their one rounding. The
+// logarithm and the exponential come from the C library's binary128
+// functions (error below a unit in their 113th bit), shaped as the x87
+// instructions shape them (see log64 and exp64).
+//
+// Same results on every processor: only IEEE binary128 and integer
+// arithmetic, which glibc and libgcc do in software on x86-64 and ARM64 alike.
+#pragma once
+
+#include <cmath>
+
+namespace tolmav::extended::soft {
+
+using Wide = _Float128;
+
+// log x with a 64-bit significand, as glibc's logl gives it on the x87 unit:
+// for |x - 1| <= 0.29 the logarithm correctly rounded (the x87 FYL2XP1
+// path), otherwise ln2 (rounded to 64 bits) times log2 x cut to 67
+// significant bits, rounded to 64 (a model of FYL2X on Intel processors).
+// Sets *undecided when the binary128 evaluation lies too close to a
+// rounding or cut boundary to be sure of the last bit (never seen in tests).
+Wide log64(double x, bool* undecided = nullptr);
+
+// e^x correctly rounded to 64 bits (the x87 path of expl is within about a
+// unit of it; see the README). *undecided as for log64.
+Wide exp64(double x, bool* undecided = nullptr);
+
+// The exact value hi + tail rounded to 64 bits, ties to even. hi + tail must
+// be an exact sum with |tail| at most half a binary128 unit of hi.
+Wide round64(Wide hi, Wide tail);
+
+// a + b rounded to 64 bits; a and b have 64-bit significands.
+Wide add64(Wide a, Wide b);
+
+// a * b rounded to 64 bits; a and b have 64-bit significands.
+Wide multiply64(Wide a, Wide b);
+
+double log_add(double i, double sum);
+double difference3(double s1, double s2, double s3);
+double log_times(double x, double y);
+double one_minus(double p);
+double sum3(double a, double b, double c);
+double add(double a, double b);
+double exp(double x);
+
+}  // namespace tolmav::extended::soft
