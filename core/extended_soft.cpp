@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace tolmav::extended::soft {
 namespace {
@@ -116,9 +117,24 @@ Wide exp64(double x, bool* undecided) {
 namespace {
 double to_double(Wide v) { return static_cast<double>(v); }
 Wide wide(double d) { return static_cast<Wide>(d); }
+
+// log64 of the small indices, which the running sums meet again and again
+// (every sum starts at 1), kept after first use.
+constexpr int kKeptLogs = 4096;
+
+Wide log64_kept(double i) {
+  static const auto logs = [] {
+    auto table = std::make_unique<Wide[]>(kKeptLogs + 1);
+    for (int k = 1; k <= kKeptLogs; ++k) table[static_cast<std::size_t>(k)] = log64(k);
+    return table;
+  }();
+  if (i >= 1.0 && i <= kKeptLogs && i == std::floor(i)) return logs[static_cast<std::size_t>(i)];
+  return log64(i);
+}
+
 }  // namespace
 
-double log_add(double i, double sum) { return to_double(add64(log64(i), wide(sum))); }
+double log_add(double i, double sum) { return to_double(add64(log64_kept(i), wide(sum))); }
 
 double difference3(double s1, double s2, double s3) {
   return to_double(add64(add64(wide(s1), -wide(s2)), -wide(s3)));
