@@ -4,7 +4,44 @@
 #include <cstring>
 #include <memory>
 
+#include <cmath>
+
+// glibc declares its binary128 functions for GCC only; Clang calls the
+// same ones in libm.
+#if LDBL_MANT_DIG != 113 && !__HAVE_FLOAT128
+extern "C" {
+__extension__ __float128 logf128(__float128);
+__extension__ __float128 log2f128(__float128);
+__extension__ __float128 expf128(__float128);
+__extension__ __float128 fmaf128(__float128, __float128, __float128);
+__extension__ __float128 ldexpf128(__float128, int);
+__extension__ __float128 frexpf128(__float128, int*);
+__extension__ __float128 fabsf128(__float128);
+}
+#endif
+
 namespace tolmav::extended::soft {
+
+namespace wide_math {
+#if LDBL_MANT_DIG == 113
+Wide log(Wide x) { return logl(x); }
+Wide log2(Wide x) { return log2l(x); }
+Wide exp(Wide x) { return expl(x); }
+Wide fma(Wide a, Wide b, Wide c) { return fmal(a, b, c); }
+Wide ldexp(Wide x, int e) { return ldexpl(x, e); }
+Wide frexp(Wide x, int* e) { return frexpl(x, e); }
+Wide fabs(Wide x) { return fabsl(x); }
+#else
+Wide log(Wide x) { return logf128(x); }
+Wide log2(Wide x) { return log2f128(x); }
+Wide exp(Wide x) { return expf128(x); }
+Wide fma(Wide a, Wide b, Wide c) { return fmaf128(a, b, c); }
+Wide ldexp(Wide x, int e) { return ldexpf128(x, e); }
+Wide frexp(Wide x, int* e) { return frexpf128(x, e); }
+Wide fabs(Wide x) { return fabsf128(x); }
+#endif
+}  // namespace wide_math
+
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
@@ -36,7 +73,7 @@ Wide from_bits(u128 b) {
 unsigned exponent_field(u128 b) { return static_cast<unsigned>(b >> 112) & kExponentMask; }
 
 // ln 2 rounded to 64 bits, as the x87 FLDLN2 loads it.
-Wide ln2_64() { return ldexpf128(static_cast<Wide>(0xb17217f7d1cf79acULL), -64); }
+Wide ln2_64() { return wide_math::ldexp(static_cast<Wide>(0xb17217f7d1cf79acULL), -64); }
 
 // v with its low (113 - keep) significand bits cleared: cut toward zero to
 // keep significant bits.
@@ -88,20 +125,20 @@ Wide multiply64(Wide a, Wide b) {
   // The product of two 64-bit significands has at most 128 bits; fma gives
   // the part beyond the rounded binary128 product exactly.
   const Wide p = a * b;
-  const Wide t = fmaf128(a, b, -p);
+  const Wide t = wide_math::fma(a, b, -p);
   return round64(p, t);
 }
 
 Wide log64(double x, bool* undecided) {
   const Wide wx = static_cast<Wide>(x);
   const Wide one = static_cast<Wide>(1.0);
-  if (!(x > 0.0) || std::isinf(x)) return logf128(wx);  // NaN, -inf, +inf, or -inf for 0
-  if (fabsf128(wx - one) <= static_cast<Wide>(0.29)) {
-    const Wide v = logf128(wx);
+  if (!(x > 0.0) || std::isinf(x)) return wide_math::log(wx);  // NaN, -inf, +inf, or -inf for 0
+  if (wide_math::fabs(wx - one) <= static_cast<Wide>(0.29)) {
+    const Wide v = wide_math::log(wx);
     if (undecided && x != 1.0 && near_boundary(v, 64, false)) *undecided = true;
     return round64(v, 0);
   }
-  const Wide log2 = log2f128(wx);
+  const Wide log2 = wide_math::log2(wx);
   int exponent = 0;
   const bool power_of_two = std::frexp(x, &exponent) == 0.5;  // log2 is exact
   if (undecided && !power_of_two && near_boundary(log2, 67, true)) *undecided = true;
@@ -109,7 +146,7 @@ Wide log64(double x, bool* undecided) {
 }
 
 Wide exp64(double x, bool* undecided) {
-  const Wide v = expf128(static_cast<Wide>(x));
+  const Wide v = wide_math::exp(static_cast<Wide>(x));
   if (undecided && x != 0.0 && near_boundary(v, 64, false)) *undecided = true;
   return round64(v, 0);
 }

@@ -14,11 +14,28 @@
 // arithmetic, which glibc and libgcc do in software on x86-64 and ARM64 alike.
 #pragma once
 
-#include <cmath>
+#include <cfloat>
 
 namespace tolmav::extended::soft {
 
-using Wide = _Float128;
+// IEEE binary128: long double where it is that format (ARM64), otherwise
+// the compiler's __float128 (x86-64, GCC and Clang).
+#if LDBL_MANT_DIG == 113
+using Wide = long double;
+#else
+__extension__ typedef __float128 Wide;
+#endif
+
+// The C library's binary128 functions, under one name on every processor.
+namespace wide_math {
+Wide log(Wide x);
+Wide log2(Wide x);
+Wide exp(Wide x);
+Wide fma(Wide a, Wide b, Wide c);
+Wide ldexp(Wide x, int e);
+Wide frexp(Wide x, int* e);
+Wide fabs(Wide x);
+}  // namespace wide_math
 
 // log x with a 64-bit significand, as glibc's logl gives it on the x87 unit:
 // for |x - 1| <= 0.29 the logarithm correctly rounded (the x87 FYL2XP1

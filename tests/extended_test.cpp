@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <random>
 #include <string>
 
@@ -23,13 +25,21 @@ using soft::Wide;
 Wide wide(double d) { return static_cast<Wide>(d); }
 
 // 2^k as a Wide.
-Wide pow2(int k) { return ldexpf128(wide(1.0), k); }
+Wide pow2(int k) { return soft::wide_math::ldexp(wide(1.0), k); }
 
-bool negative(Wide v) { return copysignf128(wide(1.0), v) < 0; }
+// The binary128 encoding: sign, exponent and fraction bits.
+std::pair<std::uint64_t, std::uint64_t> bits(Wide v) {
+  std::uint64_t words[2];
+  std::memcpy(words, &v, sizeof words);
+  return {words[1], words[0]};  // little-endian: high word second
+}
+
+bool negative(Wide v) { return (bits(v).first >> 63) != 0; }
 
 std::string hex(Wide v) {
-  char text[64];
-  strfromf128(text, sizeof text, "%a", v);
+  char text[48];
+  std::snprintf(text, sizeof text, "%016llx:%016llx", static_cast<unsigned long long>(bits(v).first),
+                static_cast<unsigned long long>(bits(v).second));
   return text;
 }
 
@@ -109,7 +119,7 @@ struct X87Value {
 };
 
 Wide value_of(const X87Value& v) {
-  const Wide magnitude = ldexpf128(static_cast<Wide>(v.significand), v.exponent);
+  const Wide magnitude = soft::wide_math::ldexp(static_cast<Wide>(v.significand), v.exponent);
   return v.negative ? -magnitude : magnitude;
 }
 
@@ -171,8 +181,8 @@ Wide hardware_exp(double x) { return static_cast<Wide>(std::exp(static_cast<long
 // A 64-bit unit in the last place of v.
 Wide unit_of(Wide v) {
   int e = 0;
-  frexpf128(v, &e);
-  return ldexpf128(wide(1.0), e - 64);
+  soft::wide_math::frexp(v, &e);
+  return pow2(e - 64);
 }
 
 // Doubles to try: raw bit patterns (any sign and size) and values of the
@@ -263,7 +273,7 @@ TEST(SoftAgainstX87, LogarithmAndExponentialWithinAUnit) {
       bool undecided = false;
       const Wide s = soft::log64(x, &undecided), h = hardware_log(x);
       ASSERT_FALSE(undecided) << std::hexfloat << x;
-      ASSERT_LE(fabsf128(s - h), unit_of(h)) << std::hexfloat << x << " " << hex(s) << " " << hex(h);
+      ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h)) << std::hexfloat << x << " " << hex(s) << " " << hex(h);
       ++c.tried;
       c.differ += (s != h);
     }
@@ -271,7 +281,7 @@ TEST(SoftAgainstX87, LogarithmAndExponentialWithinAUnit) {
     bool undecided = false;
     const Wide s = soft::exp64(e, &undecided), h = hardware_exp(e);
     ASSERT_FALSE(undecided) << std::hexfloat << e;
-    ASSERT_LE(fabsf128(s - h), unit_of(h)) << std::hexfloat << e;
+    ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h)) << std::hexfloat << e;
     ++exps.tried;
     exps.differ += (s != h);
   }
