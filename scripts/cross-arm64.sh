@@ -51,7 +51,7 @@ echo "== core tests under qemu-aarch64"
 # native build runs them. TOLMAV_CROSS_FULL=1 runs everything here too.
 filter='*'
 if [ "${TOLMAV_CROSS_FULL:-0}" != 1 ]; then
-  filter='-EngineAgainstDirect.RandomSmallInputs:EngineAgainstDirect.LargeInputsMatchRecordedDirectResults:LogSumTable.DriftBoundsTheDistanceToTheLogFactorial:AdvanceLogSum.DoubleLogIsWithinTheAssumedMargin:EngineStop.*'
+  filter='-EngineAgainstDirect.RandomSmallInputs:EngineAgainstDirect.LargeInputsMatchRecordedDirectResults'
 fi
 run_arm64 "$out/tests/core_tests" --gtest_filter="$filter" --gtest_brief=1
 
