@@ -1,5 +1,6 @@
 #include "extended_soft.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -121,13 +122,79 @@ Wide add64(Wide a, Wide b) {
   return round64(s, t);
 }
 
-Wide multiply64(Wide a, Wide b) {
-  // The product of two 64-bit significands has at most 128 bits; fma gives
-  // the part beyond the rounded binary128 product exactly.
-  const Wide p = a * b;
-  const Wide t = wide_math::fma(a, b, -p);
-  return round64(p, t);
+namespace {
+
+// A nonzero finite value with a 64-bit significand as sign, significand
+// (top bit set) and the power of two of its last bit.
+struct Parts {
+  bool negative;
+  int exponent;
+  std::uint64_t significand;
+};
+
+constexpr int kBias = 16383;
+
+bool split(Wide v, Parts& parts) {
+  const u128 b = bits_of(v);
+  const unsigned e = exponent_field(b);
+  if (e == 0 || e == kExponentMask || (b & kDroppedMask) != 0) return false;
+  parts.negative = (b >> 127) != 0;
+  parts.exponent = static_cast<int>(e) - kBias - 63;
+  parts.significand = (std::uint64_t{1} << 63) | static_cast<std::uint64_t>((b >> kDropped) & ((u128{1} << 63) - 1));
+  return true;
 }
+
+// The value of parts; false when its exponent is outside the normal range.
+bool join(const Parts& parts, Wide& v) {
+  const int e = parts.exponent + 63 + kBias;
+  if (e < 1 || e >= static_cast<int>(kExponentMask)) return false;
+  const u128 fraction = static_cast<u128>(parts.significand & ~(std::uint64_t{1} << 63)) << kDropped;
+  v = from_bits((u128{parts.negative} << 127) | (static_cast<u128>(e) << 112) | fraction);
+  return true;
+}
+
+}  // namespace
+
+Wide multiply64(Wide a, Wide b) {
+  // The product of two 64-bit significands has at most 128 bits: formed
+  // exactly in an integer and rounded once.
+  Parts x, y;
+  if (split(a, x) && split(b, y)) {
+    const u128 product = static_cast<u128>(x.significand) * y.significand;  // >= 2^126
+    const int shift = ((product >> 127) != 0) ? 64 : 63;
+    const u128 low = product & ((u128{1} << shift) - 1);
+    const u128 half = u128{1} << (shift - 1);
+    Parts p{x.negative != y.negative, x.exponent + y.exponent + shift, static_cast<std::uint64_t>(product >> shift)};
+    if (low > half || (low == half && (p.significand & 1) != 0)) {
+      if (++p.significand == 0) {
+        p.significand = std::uint64_t{1} << 63;
+        ++p.exponent;
+      }
+    }
+    Wide v;
+    if (join(p, v)) return v;
+  }
+  // Zeros, infinities, NaN, and values too large or small for the above:
+  // fma gives the part beyond the rounded binary128 product exactly.
+  const Wide p = a * b;
+  return round64(p, wide_math::fma(a, b, -p));
+}
+
+namespace {
+
+// The logarithm of the last argument, per thread: the powers of one run take
+// the logarithm of the same p and 1 - p for every term.
+Wide log64_of_last(double x) {
+  thread_local double last = 1.0;
+  thread_local Wide last_log = 0;
+  if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(last)) {
+    last_log = log64(x);
+    last = x;
+  }
+  return last_log;
+}
+
+}  // namespace
 
 Wide log64(double x, bool* undecided) {
   const Wide wx = static_cast<Wide>(x);
@@ -177,7 +244,7 @@ double difference3(double s1, double s2, double s3) {
   return to_double(add64(add64(wide(s1), -wide(s2)), -wide(s3)));
 }
 
-double log_times(double x, double y) { return to_double(multiply64(log64(x), wide(y))); }
+double log_times(double x, double y) { return to_double(multiply64(log64_of_last(x), wide(y))); }
 
 double one_minus(double p) { return to_double(add64(wide(1.0), -wide(p))); }
 

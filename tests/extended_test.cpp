@@ -150,6 +150,18 @@ TEST(SoftLog64, GivesTheX87Logarithm) {
   EXPECT_WIDE_EQ(soft::log64(1.0), wide(0.0));
 }
 
+// log_times keeps the logarithm of its last argument; switching between
+// arguments must never give one's logarithm for the other.
+TEST(SoftLogTimes, IsTheRoundedProductForEveryArgumentInTurn) {
+  const double xs[] = {0.3, 0.3, 0.7, 0.3, 1.0 - 0x1p-53, 1.0, 0x1p-1074, 0.3};
+  for (const double x : xs) {
+    SCOPED_TRACE(x);
+    for (const double y : {1.0, -7.0, 4294967295.0}) {
+      EXPECT_EQ(soft::log_times(x, y), static_cast<double>(soft::multiply64(soft::log64(x), wide(y))));
+    }
+  }
+}
+
 TEST(SoftExp64, GivesTheX87Exponential) {
   const X87Value cases[] = {
       {"exp 1", 1.0, false, 0xadf85458a2bb4a9bULL, -62},
