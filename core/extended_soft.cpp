@@ -86,15 +86,15 @@ Wide cut(Wide v, int keep) {
 // True when the low (113 - keep) bits of v lie within kDoubtful units of
 // the value at which rounding or cutting to keep bits changes: a half for
 // rounding, zero (either side) for cutting.
-bool near_boundary(Wide v, int keep, bool cutting) {
+bool near_boundary(Wide v, int keep, bool cutting, u128 doubtful = kDoubtful) {
   const u128 b = bits_of(v);
   if (exponent_field(b) == 0 || exponent_field(b) == kExponentMask) return false;
   const int dropped = 113 - keep;
   const u128 mask = (u128{1} << dropped) - 1;
   const u128 low = b & mask;
-  if (cutting) return low < kDoubtful || mask - low < kDoubtful;
+  if (cutting) return low < doubtful || mask - low < doubtful;
   const u128 half = u128{1} << (dropped - 1);
-  return (low > half ? low - half : half - low) < kDoubtful;
+  return (low > half ? low - half : half - low) < doubtful;
 }
 
 }  // namespace
@@ -174,24 +174,32 @@ Wide multiply64(Wide a, Wide b) {
     Wide v;
     if (join(p, v)) return v;
   }
-  // Zeros, infinities, NaN, and values too large or small for the above:
-  // fma gives the part beyond the rounded binary128 product exactly.
+  // Zeros, infinities, NaN, wider significands (the logarithm's own
+  // product) and extreme exponents: fma gives the part beyond the rounded
+  // binary128 product exactly.
   const Wide p = a * b;
   return round64(p, wide_math::fma(a, b, -p));
 }
 
 namespace {
 
-// The logarithm of the last argument, per thread: the powers of one run take
-// the logarithm of the same p and 1 - p for every term.
-Wide log64_of_last(double x) {
-  thread_local double last = 1.0;
-  thread_local Wide last_log = 0;
-  if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(last)) {
-    last_log = log64(x);
-    last = x;
+// The logarithms of the last two arguments, per thread: the powers of one
+// run take the logarithms of the same p and 1 - p, in turn, for every term.
+Wide log64_of_recent(double x) {
+  struct Kept {
+    std::uint64_t x;
+    Wide log;
+  };
+  thread_local Kept kept[2] = {{std::bit_cast<std::uint64_t>(1.0), 0}, {std::bit_cast<std::uint64_t>(1.0), 0}};
+  thread_local int older = 0;
+  const std::uint64_t key = std::bit_cast<std::uint64_t>(x);
+  for (const Kept& k : kept) {
+    if (k.x == key) return k.log;
   }
-  return last_log;
+  kept[older] = {key, log64(x)};
+  const Wide log = kept[older].log;
+  older ^= 1;
+  return log;
 }
 
 }  // namespace
@@ -212,9 +220,102 @@ Wide log64(double x, bool* undecided) {
   return multiply64(ln2_64(), cut(log2, 67));
 }
 
-Wide exp64(double x, bool* undecided) {
+Wide exp64_from_library(double x, bool* undecided) {
   const Wide v = wide_math::exp(static_cast<Wide>(x));
   if (undecided && x != 0.0 && near_boundary(v, 64, false)) *undecided = true;
+  return round64(v, 0);
+}
+
+namespace {
+
+// Double-double arithmetic: a value hi + lo with |lo| <= half a unit of hi,
+// about 106 bits.
+struct DD {
+  double hi, lo;
+};
+
+DD two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+DD fast_two_sum(double a, double b) {  // |a| >= |b|
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+DD mul(DD a, DD b) {
+  const double p = a.hi * b.hi;
+  const double e = std::fma(a.hi, b.hi, -p);
+  return fast_two_sum(p, e + (a.hi * b.lo + a.lo * b.hi));
+}
+
+DD add(DD a, DD b) {
+  const DD s = two_sum(a.hi, b.hi);
+  return fast_two_sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+DD to_dd(Wide v) {
+  const double hi = static_cast<double>(v);
+  return {hi, static_cast<double>(v - static_cast<Wide>(hi))};
+}
+
+// exp(x) = 2^m * 2^(j/64) * e^r with k = 64m + j the nearest integer to
+// x * 64 / ln 2 and |r| <= ln 2 / 128.
+constexpr int kSteps = 64;
+constexpr int kTerms = 11;  // r^12/12! < 2^-118
+
+struct ExpTables {
+  DD power[kSteps];          // 2^(j/64)
+  DD inverse_factorial[kTerms + 1];
+  double ln2_step[3];        // ln 2 / 64 in three parts, the first with 36 bits
+  ExpTables() {
+    const Wide ln2 = wide_math::log(static_cast<Wide>(2.0));
+    for (int j = 0; j < kSteps; ++j) power[j] = to_dd(wide_math::exp(ln2 * j / kSteps));
+    Wide f = 1;
+    for (int k = 0; k <= kTerms; ++k) {
+      if (k > 0) f *= k;
+      inverse_factorial[k] = to_dd(static_cast<Wide>(1.0) / f);
+    }
+    const Wide step = ln2 / kSteps;
+    const double first = static_cast<double>(step);
+    ln2_step[0] = std::ldexp(std::trunc(std::ldexp(first, 36 + 6)), -(36 + 6));  // 36 significant bits
+    const Wide rest = step - static_cast<Wide>(ln2_step[0]);
+    ln2_step[1] = static_cast<double>(rest);
+    ln2_step[2] = static_cast<double>(rest - static_cast<Wide>(ln2_step[1]));
+  }
+};
+
+const ExpTables& exp_tables() {
+  static const ExpTables tables;
+  return tables;
+}
+
+}  // namespace
+
+Wide exp64(double x, bool* undecided) {
+  // The double-double evaluation is good to about 2^-100 of the result; it
+  // is trusted only when its value lies farther than 2^-95 from a rounding
+  // midpoint (all but about one in 10^9), else the C library decides.
+  if (!(std::fabs(x) <= 745.5) || x == 0.0) return exp64_from_library(x, undecided);
+  const ExpTables& t = exp_tables();
+  const double kd = std::nearbyint(x * (kSteps / 0.6931471805599453));
+  const auto k = static_cast<std::int64_t>(kd);
+  const int j = static_cast<int>(k & (kSteps - 1));
+  const int m = static_cast<int>((k - j) / kSteps);
+  // r = x - k ln2/64: the first product and difference are exact.
+  const double a = x - kd * t.ln2_step[0];
+  const DD b = {kd * t.ln2_step[1], std::fma(kd, t.ln2_step[1], -kd * t.ln2_step[1])};
+  const DD s = two_sum(a, -b.hi);
+  const DD r = fast_two_sum(s.hi, s.lo - b.lo - kd * t.ln2_step[2]);
+  DD q = t.inverse_factorial[kTerms];
+  for (int n = kTerms - 1; n >= 1; --n) q = add(mul(q, r), t.inverse_factorial[n]);
+  const DD expm1 = mul(q, r);  // e^r - 1
+  const DD p = t.power[j];
+  const DD y = add(p, mul(p, expm1));
+  const Wide v = wide_math::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), m);
+  if (near_boundary(v, 64, false, u128{1} << 18)) return exp64_from_library(x, undecided);
   return round64(v, 0);
 }
 
@@ -244,7 +345,7 @@ double difference3(double s1, double s2, double s3) {
   return to_double(add64(add64(wide(s1), -wide(s2)), -wide(s3)));
 }
 
-double log_times(double x, double y) { return to_double(multiply64(log64_of_last(x), wide(y))); }
+double log_times(double x, double y) { return to_double(multiply64(log64_of_recent(x), wide(y))); }
 
 double one_minus(double p) { return to_double(add64(wide(1.0), -wide(p))); }
 

@@ -46,8 +46,13 @@ Wide fabs(Wide x);
 Wide log64(double x, bool* undecided = nullptr);
 
 // e^x correctly rounded to 64 bits (the x87 path of expl is within about a
-// unit of it; see the README). *undecided as for log64.
+// unit of it; see the README). Evaluated in double-double arithmetic, with
+// exp64_from_library deciding the few values too close to call.
+// *undecided as for log64.
 Wide exp64(double x, bool* undecided = nullptr);
+
+// The same from the C library's binary128 exponential: slower.
+Wide exp64_from_library(double x, bool* undecided = nullptr);
 
 // The exact value hi + tail rounded to 64 bits, ties to even. hi + tail must
 // be an exact sum with |tail| at most half a binary128 unit of hi.

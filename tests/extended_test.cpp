@@ -150,10 +150,10 @@ TEST(SoftLog64, GivesTheX87Logarithm) {
   EXPECT_WIDE_EQ(soft::log64(1.0), wide(0.0));
 }
 
-// log_times keeps the logarithm of its last argument; switching between
+// log_times keeps the logarithms of its last two arguments; switching among
 // arguments must never give one's logarithm for the other.
 TEST(SoftLogTimes, IsTheRoundedProductForEveryArgumentInTurn) {
-  const double xs[] = {0.3, 0.3, 0.7, 0.3, 1.0 - 0x1p-53, 1.0, 0x1p-1074, 0.3};
+  const double xs[] = {0.3, 0.3, 0.7, 0.3, 0.7, 1.0 - 0x1p-53, 0.3, 1.0, 0x1p-1074, 0.7, 0.3};
   for (const double x : xs) {
     SCOPED_TRACE(x);
     for (const double y : {1.0, -7.0, 4294967295.0}) {
@@ -181,6 +181,25 @@ TEST(SoftExp64, GivesTheX87Exponential) {
   EXPECT_EQ(soft::exp(-745.0), 0x1p-1074);
   EXPECT_EQ(soft::exp(-746.0), 0.0);
   EXPECT_EQ(soft::exp(710.0), HUGE_VAL);
+}
+
+// The double-double exponential against the C library's binary128 one,
+// both rounded to 64 bits: the whole range, tiny arguments, and arguments
+// near multiples of ln 2 / 64 (where the reduction leaves r near 0).
+TEST(SoftExp64, DoubleDoubleMatchesTheLibrary) {
+  std::mt19937_64 random(21);
+  auto unit = [&] { return std::ldexp(static_cast<double>(random() >> 11), -53); };
+  for (int k = 0; k < 100'000; ++k) {
+    double x = 0;
+    switch (k % 3) {
+      case 0: x = -745.5 + 1455.0 * unit(); break;
+      case 1: x = (unit() - 0.5) * std::ldexp(1.0, -static_cast<int>(random() % 60)); break;
+      default: x = static_cast<double>(static_cast<int>(random() % 68'800) - 34'400) * (0.6931471805599453 / 64) + (unit() - 0.5) * 1e-12;
+    }
+    bool undecided = false;
+    ASSERT_TRUE(soft::exp64(x, &undecided) == soft::exp64_from_library(x)) << std::hexfloat << x;
+    ASSERT_FALSE(undecided) << std::hexfloat << x;
+  }
 }
 
 // ---- The software layer against the x87 unit ---------------------------------
