@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <cmath>
 
@@ -114,13 +115,6 @@ Wide round64(Wide hi, Wide tail) {
   return from_bits(kept);  // a carry out of the significand steps the exponent
 }
 
-Wide add64(Wide a, Wide b) {
-  // Two-sum: s + t is a + b exactly.
-  const Wide s = a + b;
-  const Wide bb = s - a;
-  const Wide t = (a - (s - bb)) + (b - bb);
-  return round64(s, t);
-}
 
 namespace {
 
@@ -179,6 +173,71 @@ Wide multiply64(Wide a, Wide b) {
   // binary128 product exactly.
   const Wide p = a * b;
   return round64(p, wide_math::fma(a, b, -p));
+}
+
+namespace {
+
+int top_bit(u128 v) {  // v != 0
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  return high != 0 ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(static_cast<std::uint64_t>(v));
+}
+
+}  // namespace
+
+Wide add64(Wide a, Wide b) {
+  Parts x, y;
+  if (split(a, x) && split(b, y)) {
+    if (x.exponent < y.exponent) std::swap(x, y);
+    // Both significands moved up 62 bits: a difference of exponents up to 62
+    // loses nothing; beyond, the bits shifted out are kept as one sticky bit
+    // far below the rounding position (the result then has 125 or 126 bits).
+    const int d = x.exponent - y.exponent;
+    const u128 big = static_cast<u128>(x.significand) << 62;
+    u128 small = 0;
+    if (d < 126) {
+      const u128 moved = static_cast<u128>(y.significand) << 62;
+      small = moved >> d;
+      if (d > 62 && (moved & ((u128{1} << d) - 1)) != 0) small |= 1;
+    } else {
+      small = 1;
+    }
+    u128 total = 0;
+    bool negative = x.negative;
+    if (x.negative == y.negative) {
+      total = big + small;
+    } else if (big >= small) {
+      total = big - small;
+    } else {
+      total = small - big;
+      negative = y.negative;
+    }
+    if (total == 0) return 0;  // exact cancellation: +0, as in round to nearest
+    const int shift = top_bit(total) - 63;
+    Parts sum{negative, x.exponent - 62, 0};
+    if (shift > 0) {
+      const u128 low = total & ((u128{1} << shift) - 1);
+      const u128 half = u128{1} << (shift - 1);
+      sum.significand = static_cast<std::uint64_t>(total >> shift);
+      sum.exponent += shift;
+      if (low > half || (low == half && (sum.significand & 1) != 0)) {
+        if (++sum.significand == 0) {
+          sum.significand = std::uint64_t{1} << 63;
+          ++sum.exponent;
+        }
+      }
+    } else {
+      sum.significand = static_cast<std::uint64_t>(total << -shift);
+      sum.exponent += shift;
+    }
+    Wide v;
+    if (join(sum, v)) return v;
+  }
+  // Zeros, infinities, NaN and extreme exponents. Two-sum: s + t is a + b
+  // exactly.
+  const Wide s = a + b;
+  const Wide bb = s - a;
+  const Wide t = (a - (s - bb)) + (b - bb);
+  return round64(s, t);
 }
 
 namespace {
