@@ -263,28 +263,6 @@ Wide log64_of_recent(double x) {
 
 }  // namespace
 
-Wide log64(double x, bool* undecided) {
-  const Wide wx = static_cast<Wide>(x);
-  const Wide one = static_cast<Wide>(1.0);
-  if (!(x > 0.0) || std::isinf(x)) return wide_math::log(wx);  // NaN, -inf, +inf, or -inf for 0
-  if (wide_math::fabs(wx - one) <= static_cast<Wide>(0.29)) {
-    const Wide v = wide_math::log(wx);
-    if (undecided && x != 1.0 && near_boundary(v, 64, false)) *undecided = true;
-    return round64(v, 0);
-  }
-  const Wide log2 = wide_math::log2(wx);
-  int exponent = 0;
-  const bool power_of_two = std::frexp(x, &exponent) == 0.5;  // log2 is exact
-  if (undecided && !power_of_two && near_boundary(log2, 67, true)) *undecided = true;
-  return multiply64(ln2_64(), cut(log2, 67));
-}
-
-Wide exp64_from_library(double x, bool* undecided) {
-  const Wide v = wide_math::exp(static_cast<Wide>(x));
-  if (undecided && x != 0.0 && near_boundary(v, 64, false)) *undecided = true;
-  return round64(v, 0);
-}
-
 namespace {
 
 // Double-double arithmetic: a value hi + lo with |lo| <= half a unit of hi,
@@ -319,6 +297,117 @@ DD to_dd(Wide v) {
   const double hi = static_cast<double>(v);
   return {hi, static_cast<double>(v - static_cast<Wide>(hi))};
 }
+
+}  // namespace
+
+Wide log64_from_library(double x, bool* undecided) {
+  const Wide wx = static_cast<Wide>(x);
+  const Wide one = static_cast<Wide>(1.0);
+  if (!(x > 0.0) || std::isinf(x)) return wide_math::log(wx);  // NaN, -inf, +inf, or -inf for 0
+  if (wide_math::fabs(wx - one) <= static_cast<Wide>(0.29)) {
+    const Wide v = wide_math::log(wx);
+    if (undecided && x != 1.0 && near_boundary(v, 64, false)) *undecided = true;
+    return round64(v, 0);
+  }
+  const Wide log2 = wide_math::log2(wx);
+  int exponent = 0;
+  const bool power_of_two = std::frexp(x, &exponent) == 0.5;  // log2 is exact
+  if (undecided && !power_of_two && near_boundary(log2, 67, true)) *undecided = true;
+  return multiply64(ln2_64(), cut(log2, 67));
+}
+
+namespace {
+
+// log2 m = log2 c + log(m / c) / ln 2 with c = 1 + j/64 the table point
+// below m in [1, 2), and log(m / c) = 2 atanh(u), u = (m - c) / (m + c) <
+// 2^-7, as 2u (1 + u^2/3 + ... + u^14/15); the next term is below 2^-110.
+constexpr int kLogPoints = 64;
+constexpr int kOddTerms = 8;
+
+struct LogTables {
+  DD log2_point[kLogPoints];  // log2(1 + j/64)
+  DD inverse_odd[kOddTerms];  // 1 / (2k + 1)
+  DD log2_e;
+  LogTables() {
+    for (int j = 0; j < kLogPoints; ++j) {
+      log2_point[j] = to_dd(wide_math::log2(static_cast<Wide>(1.0) + static_cast<Wide>(j) / kLogPoints));
+    }
+    for (int k = 0; k < kOddTerms; ++k) inverse_odd[k] = to_dd(static_cast<Wide>(1.0) / (2 * k + 1));
+    log2_e = to_dd(static_cast<Wide>(1.0) / wide_math::log(static_cast<Wide>(2.0)));
+  }
+};
+
+const LogTables& log_tables() {
+  static const LogTables tables;
+  return tables;
+}
+
+// log2 x in double-double for a positive finite x, good to about 2^-103.
+Wide log2_dd(double x) {
+  const LogTables& t = log_tables();
+  int e = 0;
+  const double m = 2.0 * std::frexp(x, &e);  // x = m 2^(e-1), m in [1, 2)
+  const int j = static_cast<int>((m - 1.0) * kLogPoints);
+  const double c = 1.0 + static_cast<double>(j) / kLogPoints;
+  const double num = m - c;  // exact
+  const DD den = two_sum(m, c);
+  const double q1 = num / den.hi;
+  const double rem = std::fma(-q1, den.hi, num) - q1 * den.lo;
+  const DD u = fast_two_sum(q1, rem / den.hi);
+  const DD w = mul(u, u);
+  DD series = t.inverse_odd[kOddTerms - 1];
+  for (int k = kOddTerms - 2; k >= 0; --k) series = add(mul(series, w), t.inverse_odd[k]);
+  const DD ln_ratio = mul({2.0 * u.hi, 2.0 * u.lo}, series);
+  const DD total = add(add({static_cast<double>(e - 1), 0.0}, t.log2_point[j]), mul(ln_ratio, t.log2_e));
+  return static_cast<Wide>(total.hi) + static_cast<Wide>(total.lo);
+}
+
+// ln 2 (64 bits) times v, which has at most 67 significant bits, rounded
+// once to 64 bits: the 131-bit product is formed as 8 T + low, with low
+// (under 3 bits) kept as a sticky bit of T.
+Wide ln2_times(Wide v) {
+  const u128 b = bits_of(v);
+  const std::uint64_t ln2 = 0xb17217f7d1cf79acULL;
+  const u128 significand = (u128{1} << 66) | ((b >> 46) & ((u128{1} << 66) - 1));
+  const u128 high = static_cast<u128>(ln2) * static_cast<std::uint64_t>(significand >> 3);
+  const u128 low = static_cast<u128>(ln2) * static_cast<std::uint64_t>(significand & 7);
+  u128 total = high + (low >> 3);
+  if ((low & 7) != 0) total |= 1;
+  const int shift = top_bit(total) - 63;  // 63 or 64
+  Parts p{(b >> 127) != 0, static_cast<int>(exponent_field(b)) - kBias - 66 - 64 + 3 + shift,
+          static_cast<std::uint64_t>(total >> shift)};
+  const u128 rest = total & ((u128{1} << shift) - 1);
+  const u128 half = u128{1} << (shift - 1);
+  if (rest > half || (rest == half && (p.significand & 1) != 0)) {
+    if (++p.significand == 0) {
+      p.significand = std::uint64_t{1} << 63;
+      ++p.exponent;
+    }
+  }
+  Wide result;
+  if (join(p, result)) return result;
+  return multiply64(ln2_64(), v);
+}
+
+}  // namespace
+
+Wide log64(double x, bool* undecided) {
+  // For |x - 1| > 0.29 the double-double log2 is trusted when it lies
+  // farther than 2^-94 from a cut boundary of 67 bits (all but about one in
+  // 10^8); everything else comes from the C library.
+  if (!(x > 0.0) || std::isinf(x) || std::fabs(x - 1.0) <= 0.29) return log64_from_library(x, undecided);
+  const Wide log2 = log2_dd(x);
+  if (near_boundary(log2, 67, true, u128{1} << 18)) return log64_from_library(x, undecided);
+  return ln2_times(cut(log2, 67));
+}
+
+Wide exp64_from_library(double x, bool* undecided) {
+  const Wide v = wide_math::exp(static_cast<Wide>(x));
+  if (undecided && x != 0.0 && near_boundary(v, 64, false)) *undecided = true;
+  return round64(v, 0);
+}
+
+namespace {
 
 // exp(x) = 2^m * 2^(j/64) * e^r with k = 64m + j the nearest integer to
 // x * 64 / ln 2 and |r| <= ln 2 / 128.

@@ -43,7 +43,12 @@ Wide fabs(Wide x);
 // significant bits, rounded to 64 (a model of FYL2X on Intel processors).
 // Sets *undecided when the binary128 evaluation lies too close to a
 // rounding or cut boundary to be sure of the last bit (never seen in tests).
+// Evaluated in double-double arithmetic where |x - 1| > 0.29, with
+// log64_from_library deciding the few values too close to call.
 Wide log64(double x, bool* undecided = nullptr);
+
+// The same from the C library's binary128 logarithms: slower.
+Wide log64_from_library(double x, bool* undecided = nullptr);
 
 // e^x correctly rounded to 64 bits (the x87 path of expl is within about a
 // unit of it; see the README). Evaluated in double-double arithmetic, with

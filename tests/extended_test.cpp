@@ -183,6 +183,26 @@ TEST(SoftExp64, GivesTheX87Exponential) {
   EXPECT_EQ(soft::exp(710.0), HUGE_VAL);
 }
 
+// The double-double logarithm against the C library's binary128 one, both
+// shaped as FYL2X: indices, x < 0.71, x > 1.29, and any positive double.
+TEST(SoftLog64, DoubleDoubleMatchesTheLibrary) {
+  std::mt19937_64 random(22);
+  auto unit = [&] { return std::ldexp(static_cast<double>(random() >> 11), -53); };
+  for (int k = 0; k < 100'000; ++k) {
+    double x = 0;
+    switch (k % 4) {
+      case 0: x = static_cast<double>(random() % ((std::uint64_t{1} << 32) + 4096) + 2); break;
+      case 1: x = 0.71 * unit(); break;
+      case 2: x = 1.29 + 1e6 * unit(); break;
+      default: x = std::fabs(std::bit_cast<double>(random())); break;
+    }
+    if (!(x > 0.0) || std::isinf(x)) continue;
+    bool undecided = false;
+    ASSERT_TRUE(soft::log64(x, &undecided) == soft::log64_from_library(x)) << std::hexfloat << x;
+    ASSERT_FALSE(undecided) << std::hexfloat << x;
+  }
+}
+
 // The double-double exponential against the C library's binary128 one,
 // both rounded to 64 bits: the whole range, tiny arguments, and arguments
 // near multiples of ln 2 / 64 (where the reduction leaves r near 0).
