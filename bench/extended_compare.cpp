@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
 
   std::printf("== the logarithm (64-bit value, and log x times a random count as a double)\n");
   Tally indices{"log of an index 2 .. 2^32+4096"}, low{"log of x in (0, 0.71)"},
-      near_one{"log of x in [0.71, 1)"}, tiny{"log of x near 0 (p = 2^-k)"};
+      near_one{"log of x = 1 - u 2^-k (near 1)"}, tiny{"log of x near 0 (p = 2^-k)"};
   compare_logs(indices, count, [] { return static_cast<double>(random_bits() % ((std::uint64_t{1} << 32) + 4095) + 2); });
   compare_logs(low, count, [] { return 0.71 * unit() + 0x1p-60; });
   compare_logs(near_one, count, [] { return 1.0 - std::ldexp(unit() + 0.5, -static_cast<int>(random_bits() % 53) - 2); });

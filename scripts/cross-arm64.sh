@@ -6,7 +6,7 @@
 #
 # Installs the cross compiler, qemu-user and the GoogleTest sources when
 # missing (Debian packages only; GoogleTest is built here with the cross
-# compiler). TOLMAV_CROSS_FULL=1 also runs the long engine tests under qemu.
+# compiler). TOLMAV_CROSS_FULL=1 also runs the longest engine test under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -47,11 +47,11 @@ grep -q '^TOLMAV_SOFT_EXTENDED:BOOL=ON' "$out/CMakeCache.txt" || { echo "cross-a
 cmake --build "$out" -j2 --target tolmav-calc core_tests
 
 echo "== core tests under qemu-aarch64"
-# The long stretches of the engine tests take minutes under emulation; the
-# native build runs them. TOLMAV_CROSS_FULL=1 runs everything here too.
+# The recorded inputs up to n = 10^8 take about 40 s under emulation; the
+# native build runs them. TOLMAV_CROSS_FULL=1 runs them here too.
 filter='*'
 if [ "${TOLMAV_CROSS_FULL:-0}" != 1 ]; then
-  filter='-EngineAgainstDirect.RandomSmallInputs:EngineAgainstDirect.LargeInputsMatchRecordedDirectResults'
+  filter='-EngineAgainstDirect.LargeInputsMatchRecordedDirectResults'
 fi
 run_arm64 "$out/tests/core_tests" --gtest_filter="$filter" --gtest_brief=1
 
