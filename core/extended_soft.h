@@ -5,13 +5,16 @@
 // in IEEE binary128 (113-bit significand, the same exponent range as the
 // 80-bit format), which holds every 64-bit value exactly.
 //
-// Additions and the product are exact before their one rounding. The
-// logarithm and the exponential come from the C library's binary128
-// functions (error below a unit in their 113th bit), shaped as the x87
-// instructions shape them (see log64 and exp64).
+// Additions and the product are formed exactly in 128-bit integers before
+// their one rounding. The logarithm and the exponential are evaluated in
+// double-double arithmetic (about 2^-100), or where that lies too close to a
+// rounding boundary to call, by the C library's binary128 functions (error
+// below a unit in their 113th bit); they are shaped as the x87 instructions
+// shape them (see log64 and exp64).
 //
-// Same results on every processor: only IEEE binary128 and integer
-// arithmetic, which glibc and libgcc do in software on x86-64 and ARM64 alike.
+// Same results on every processor: only integer arithmetic, IEEE double
+// arithmetic with a correctly rounded fma (no contraction, see the build
+// flags), and glibc's binary128 functions, the same code on x86-64 and ARM64.
 #pragma once
 
 #include <cfloat>
