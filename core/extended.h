@@ -3,47 +3,51 @@
 // the core computes in doubles and calls these, so that the extended format is
 // used in exactly these places and nowhere else.
 //
-// On x86 they run on the x87 unit: long double is the 80-bit format there, and
-// logl and expl are its logarithm and exponential.
+// Two implementations stand behind them: the x87 unit (extended_x87.h, the
+// default on x86) and a software one that gives the same 64-bit results on
+// any processor (extended_soft.h). The build chooses with
+// TOLMAV_SOFT_EXTENDED; without it, the x87 unit wherever it exists.
 #pragma once
 
-#include <cmath>
-#include <limits>
+#include "extended_soft.h"
+#include "extended_x87.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the arithmetic needs the x87 80-bit extended long double");
+#ifndef TOLMAV_SOFT_EXTENDED
+#define TOLMAV_SOFT_EXTENDED (!TOLMAV_HAVE_X87)
+#endif
+
+#if !TOLMAV_SOFT_EXTENDED && !TOLMAV_HAVE_X87
+#error "no x87 80-bit long double here: build with TOLMAV_SOFT_EXTENDED=ON"
+#endif
 
 namespace tolmav::extended {
 
+#if TOLMAV_SOFT_EXTENDED
+namespace chosen = soft;
+#else
+namespace chosen = x87;
+#endif
+
 // log i in extended precision added to sum, rounded to double: one step of a
 // running sum of logarithms.
-inline double log_add(double i, double sum) {
-  return static_cast<double>(std::log(static_cast<long double>(i)) + sum);
-}
+inline double log_add(double i, double sum) { return chosen::log_add(i, sum); }
 
 // (s1 - s2) - s3 in extended precision, rounded to double.
-inline double difference3(double s1, double s2, double s3) {
-  return static_cast<double>((static_cast<long double>(s1) - s2) - s3);
-}
+inline double difference3(double s1, double s2, double s3) { return chosen::difference3(s1, s2, s3); }
 
 // log x in extended precision times y, rounded to double.
-inline double log_times(double x, double y) {
-  return static_cast<double>(std::log(static_cast<long double>(x)) * y);
-}
+inline double log_times(double x, double y) { return chosen::log_times(x, y); }
 
 // 1 - p in extended precision, rounded to double.
-inline double one_minus(double p) { return static_cast<double>(1.0L - p); }
+inline double one_minus(double p) { return chosen::one_minus(p); }
 
 // c + (b + a), each addition in extended precision, rounded to double once.
-inline double sum3(double a, double b, double c) {
-  const long double t = static_cast<long double>(b) + static_cast<long double>(a);
-  return static_cast<double>(static_cast<long double>(c) + t);
-}
+inline double sum3(double a, double b, double c) { return chosen::sum3(a, b, c); }
 
 // a + b in extended precision, rounded to double.
-inline double add(double a, double b) { return static_cast<double>(static_cast<long double>(a) + b); }
+inline double add(double a, double b) { return chosen::add(a, b); }
 
 // e^x in extended precision, rounded to double.
-inline double exp(double x) { return static_cast<double>(std::exp(static_cast<long double>(x))); }
+inline double exp(double x) { return chosen::exp(x); }
 
 }  // namespace tolmav::extended

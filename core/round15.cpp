@@ -11,8 +11,10 @@
 #include <string>
 #include <system_error>
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the digit arithmetic reads the x87 80-bit extended format");
+// The digit arithmetic needs at least the 64-bit significand of the x87
+// format; a wider long double (binary128 on ARM64) only tightens its margins.
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "the digit arithmetic needs a long double of at least 64 bits");
 
 namespace tolmav {
 namespace {
@@ -92,14 +94,16 @@ bool round15_by_digits(double x, double& result) {
     return true;
   }
   const long double z = static_cast<long double>(m) * ten(scale);
-  // The 11 bits of z's 64-bit significand below double precision (the first
-  // eight bytes of the x87 format): a midpoint between doubles is 0x400.
-  std::uint64_t significand = 0;
-  std::memcpy(&significand, &z, sizeof significand);
-  const std::uint64_t low = significand & 0x7ff;
-  if (low > 0x3f8 && low < 0x408) return false;
+  // Too close to a midpoint between doubles (within 1/256 of their gap) to
+  // trust the rounding of z: let the text decide. d and its neighbour on z's
+  // side are doubles, so their midpoint is exact in long double.
   result = static_cast<double>(z);
-  return result >= 0x1p-1022 && std::isfinite(result);
+  if (!(result >= 0x1p-1022 && std::isfinite(result))) return false;
+  const double toward = (z > result) ? std::numeric_limits<double>::infinity() : 0.0;
+  const double neighbour = std::nextafter(result, toward);
+  const long double midpoint = (static_cast<long double>(result) + neighbour) / 2;
+  const long double gap = std::fabs(static_cast<long double>(neighbour) - result);
+  return z == static_cast<long double>(result) || std::fabs(z - midpoint) >= gap / 256;
 }
 
 // The rounding done literally on the sixteen-digit text.

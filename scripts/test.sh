@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TOLMAV and runs every test: the suite in a
-# release build, the suite again with AddressSanitizer and UBSan, bounded
-# fuzzing, a valgrind memcheck of the console front end, and the Debian
-# package built and judged by its validators.
+# release build, the core suite cross-built for ARM64 under qemu, the suite
+# again with AddressSanitizer and UBSan, bounded fuzzing, a valgrind memcheck
+# of the console front end, and the Debian package built and judged by its
+# validators.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -13,6 +14,9 @@ echo "== release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLMAV_BUILD_TESTS=ON -DTOLMAV_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== ARM64 cross build, tests under qemu-aarch64, output against the release build"
+TOLMAV_NATIVE_BUILD=$PWD/build bash scripts/cross-arm64.sh
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SANITIZE=ON \

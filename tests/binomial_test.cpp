@@ -108,7 +108,7 @@ TEST(Tolmav, OverflowNearP099999) {
 TEST(BinomialFromLogcomb, WindowIsInclusiveAtPlusMinus700) {
   Recorder messages;
   EXPECT_EQ(binomial_from_logcomb(0.5, 0, 0, 700.0, messages),
-            round15(static_cast<double>(std::exp(700.0L))));
+            round15(extended::exp(700.0)));
   EXPECT_GT(binomial_from_logcomb(0.5, 0, 0, -700.0, messages), 0.0);
   EXPECT_TRUE(messages.messages.empty());
 
@@ -131,7 +131,7 @@ TEST(Logpow, ZeroBaseBranches) {
 
 TEST(Logpow, RoundsTheExtendedProduct) {
   Recorder messages;
-  const double expected = round15(static_cast<double>(std::log(0.5L) * 5.0L));
+  const double expected = round15(extended::log_times(0.5, 5.0));
   EXPECT_EQ(logpow(0.5, 5.0, messages), expected);
   EXPECT_NEAR(expected, 5 * std::log(0.5), 1e-14);
 }
@@ -151,7 +151,7 @@ TEST(Logcomb, SumsTheThreeRunningSums) {
 TEST(LogFactorialSum, IsTheRoundedRunningSum) {
   double sum = 0.0;
   for (int i = 1; i <= 1000; ++i) {
-    sum = static_cast<double>(std::log(static_cast<long double>(i)) + sum);
+    sum = extended::log_add(i, sum);
   }
   EXPECT_EQ(log_factorial_sum(1000), sum);
   EXPECT_EQ(log_factorial_sum(0), 0.0);

@@ -1,0 +1,506 @@
+#include "extended_soft.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <cmath>
+
+// glibc declares its binary128 functions for GCC only; Clang calls the
+// same ones in libm.
+#if LDBL_MANT_DIG != 113 && !__HAVE_FLOAT128
+extern "C" {
+__extension__ __float128 logf128(__float128);
+__extension__ __float128 log2f128(__float128);
+__extension__ __float128 expf128(__float128);
+__extension__ __float128 fmaf128(__float128, __float128, __float128);
+__extension__ __float128 ldexpf128(__float128, int);
+__extension__ __float128 frexpf128(__float128, int*);
+__extension__ __float128 fabsf128(__float128);
+}
+#endif
+
+namespace tolmav::extended::soft {
+
+namespace wide_math {
+#if LDBL_MANT_DIG == 113
+Wide log(Wide x) { return logl(x); }
+Wide log2(Wide x) { return log2l(x); }
+Wide exp(Wide x) { return expl(x); }
+Wide fma(Wide a, Wide b, Wide c) { return fmal(a, b, c); }
+Wide ldexp(Wide x, int e) { return ldexpl(x, e); }
+Wide frexp(Wide x, int* e) { return frexpl(x, e); }
+Wide fabs(Wide x) { return fabsl(x); }
+#else
+Wide log(Wide x) { return logf128(x); }
+Wide log2(Wide x) { return log2f128(x); }
+Wide exp(Wide x) { return expf128(x); }
+Wide fma(Wide a, Wide b, Wide c) { return fmaf128(a, b, c); }
+Wide ldexp(Wide x, int e) { return ldexpf128(x, e); }
+Wide frexp(Wide x, int* e) { return frexpf128(x, e); }
+Wide fabs(Wide x) { return fabsf128(x); }
+#endif
+}  // namespace wide_math
+
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+// A binary128 value has a 113-bit significand; a 64-bit one leaves the low
+// 49 bits of the stored fraction zero.
+constexpr int kDropped = 113 - 64;
+constexpr u128 kDroppedMask = (u128{1} << kDropped) - 1;
+constexpr u128 kHalf = u128{1} << (kDropped - 1);
+constexpr unsigned kExponentMask = 0x7fff;
+
+// How far (in binary128 units) the transcendental evaluations may be from
+// the true value: the C library's functions are within one unit, and a
+// product adds half of one. Eight leaves room.
+constexpr u128 kDoubtful = 8;
+
+u128 bits_of(Wide v) {
+  u128 b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+Wide from_bits(u128 b) {
+  Wide v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+unsigned exponent_field(u128 b) { return static_cast<unsigned>(b >> 112) & kExponentMask; }
+
+// ln 2 rounded to 64 bits, as the x87 FLDLN2 loads it.
+Wide ln2_64() { return wide_math::ldexp(static_cast<Wide>(0xb17217f7d1cf79acULL), -64); }
+
+// v with its low (113 - keep) significand bits cleared: cut toward zero to
+// keep significant bits.
+Wide cut(Wide v, int keep) {
+  const u128 mask = (u128{1} << (113 - keep)) - 1;
+  return from_bits(bits_of(v) & ~mask);
+}
+
+// True when the low (113 - keep) bits of v lie within kDoubtful units of
+// the value at which rounding or cutting to keep bits changes: a half for
+// rounding, zero (either side) for cutting.
+bool near_boundary(Wide v, int keep, bool cutting, u128 doubtful = kDoubtful) {
+  const u128 b = bits_of(v);
+  if (exponent_field(b) == 0 || exponent_field(b) == kExponentMask) return false;
+  const int dropped = 113 - keep;
+  const u128 mask = (u128{1} << dropped) - 1;
+  const u128 low = b & mask;
+  if (cutting) return low < doubtful || mask - low < doubtful;
+  const u128 half = u128{1} << (dropped - 1);
+  return (low > half ? low - half : half - low) < doubtful;
+}
+
+}  // namespace
+
+Wide round64(Wide hi, Wide tail) {
+  const u128 b = bits_of(hi);
+  const unsigned e = exponent_field(b);
+  if (e == 0 || e == kExponentMask) return (tail == 0) ? hi : hi + tail;  // zero, or not finite
+  const bool negative = (b >> 127) != 0;
+  const u128 low = b & kDroppedMask;
+  u128 kept = b & ~kDroppedMask;
+  // Compare the magnitude dropped with half a 64-bit unit; at an exact half
+  // of hi the tail decides, and only a true tie goes to even.
+  int side = (low > kHalf) - (low < kHalf);
+  if (side == 0 && tail != 0) side = ((tail > 0) != negative) ? 1 : -1;
+  if (side > 0 || (side == 0 && ((kept >> kDropped) & 1) != 0)) kept += u128{1} << kDropped;
+  return from_bits(kept);  // a carry out of the significand steps the exponent
+}
+
+
+namespace {
+
+// A nonzero finite value with a 64-bit significand as sign, significand
+// (top bit set) and the power of two of its last bit.
+struct Parts {
+  bool negative;
+  int exponent;
+  std::uint64_t significand;
+};
+
+constexpr int kBias = 16383;
+
+bool split(Wide v, Parts& parts) {
+  const u128 b = bits_of(v);
+  const unsigned e = exponent_field(b);
+  if (e == 0 || e == kExponentMask || (b & kDroppedMask) != 0) return false;
+  parts.negative = (b >> 127) != 0;
+  parts.exponent = static_cast<int>(e) - kBias - 63;
+  parts.significand = (std::uint64_t{1} << 63) | static_cast<std::uint64_t>((b >> kDropped) & ((u128{1} << 63) - 1));
+  return true;
+}
+
+// The value of parts; false when its exponent is outside the normal range.
+bool join(const Parts& parts, Wide& v) {
+  const int e = parts.exponent + 63 + kBias;
+  if (e < 1 || e >= static_cast<int>(kExponentMask)) return false;
+  const u128 fraction = static_cast<u128>(parts.significand & ~(std::uint64_t{1} << 63)) << kDropped;
+  v = from_bits((u128{parts.negative} << 127) | (static_cast<u128>(e) << 112) | fraction);
+  return true;
+}
+
+}  // namespace
+
+Wide multiply64(Wide a, Wide b) {
+  // The product of two 64-bit significands has at most 128 bits: formed
+  // exactly in an integer and rounded once.
+  Parts x, y;
+  if (split(a, x) && split(b, y)) {
+    const u128 product = static_cast<u128>(x.significand) * y.significand;  // >= 2^126
+    const int shift = ((product >> 127) != 0) ? 64 : 63;
+    const u128 low = product & ((u128{1} << shift) - 1);
+    const u128 half = u128{1} << (shift - 1);
+    Parts p{x.negative != y.negative, x.exponent + y.exponent + shift, static_cast<std::uint64_t>(product >> shift)};
+    if (low > half || (low == half && (p.significand & 1) != 0)) {
+      if (++p.significand == 0) {
+        p.significand = std::uint64_t{1} << 63;
+        ++p.exponent;
+      }
+    }
+    Wide v;
+    if (join(p, v)) return v;
+  }
+  // Zeros, infinities, NaN, wider significands (the logarithm's own
+  // product) and extreme exponents: fma gives the part beyond the rounded
+  // binary128 product exactly.
+  const Wide p = a * b;
+  return round64(p, wide_math::fma(a, b, -p));
+}
+
+namespace {
+
+int top_bit(u128 v) {  // v != 0
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  return high != 0 ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(static_cast<std::uint64_t>(v));
+}
+
+}  // namespace
+
+Wide add64(Wide a, Wide b) {
+  Parts x, y;
+  if (split(a, x) && split(b, y)) {
+    if (x.exponent < y.exponent) std::swap(x, y);
+    // Both significands moved up 62 bits: a difference of exponents up to 62
+    // loses nothing; beyond, the bits shifted out are kept as one sticky bit
+    // far below the rounding position (the result then has 125 or 126 bits).
+    const int d = x.exponent - y.exponent;
+    const u128 big = static_cast<u128>(x.significand) << 62;
+    u128 small = 0;
+    if (d < 126) {
+      const u128 moved = static_cast<u128>(y.significand) << 62;
+      small = moved >> d;
+      if (d > 62 && (moved & ((u128{1} << d) - 1)) != 0) small |= 1;
+    } else {
+      small = 1;
+    }
+    u128 total = 0;
+    bool negative = x.negative;
+    if (x.negative == y.negative) {
+      total = big + small;
+    } else if (big >= small) {
+      total = big - small;
+    } else {
+      total = small - big;
+      negative = y.negative;
+    }
+    if (total == 0) return 0;  // exact cancellation: +0, as in round to nearest
+    const int shift = top_bit(total) - 63;
+    Parts sum{negative, x.exponent - 62, 0};
+    if (shift > 0) {
+      const u128 low = total & ((u128{1} << shift) - 1);
+      const u128 half = u128{1} << (shift - 1);
+      sum.significand = static_cast<std::uint64_t>(total >> shift);
+      sum.exponent += shift;
+      if (low > half || (low == half && (sum.significand & 1) != 0)) {
+        if (++sum.significand == 0) {
+          sum.significand = std::uint64_t{1} << 63;
+          ++sum.exponent;
+        }
+      }
+    } else {
+      sum.significand = static_cast<std::uint64_t>(total << -shift);
+      sum.exponent += shift;
+    }
+    Wide v;
+    if (join(sum, v)) return v;
+  }
+  // Zeros, infinities, NaN and extreme exponents. Two-sum: s + t is a + b
+  // exactly.
+  const Wide s = a + b;
+  const Wide bb = s - a;
+  const Wide t = (a - (s - bb)) + (b - bb);
+  return round64(s, t);
+}
+
+namespace {
+
+// The logarithms of the last two arguments, per thread: the powers of one
+// run take the logarithms of the same p and 1 - p, in turn, for every term.
+Wide log64_of_recent(double x) {
+  struct Kept {
+    std::uint64_t x;
+    Wide log;
+  };
+  thread_local Kept kept[2] = {{std::bit_cast<std::uint64_t>(1.0), 0}, {std::bit_cast<std::uint64_t>(1.0), 0}};
+  thread_local int older = 0;
+  const std::uint64_t key = std::bit_cast<std::uint64_t>(x);
+  for (const Kept& k : kept) {
+    if (k.x == key) return k.log;
+  }
+  kept[older] = {key, log64(x)};
+  const Wide log = kept[older].log;
+  older ^= 1;
+  return log;
+}
+
+}  // namespace
+
+namespace {
+
+// Double-double arithmetic: a value hi + lo with |lo| <= half a unit of hi,
+// about 106 bits.
+struct DD {
+  double hi, lo;
+};
+
+DD two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+DD fast_two_sum(double a, double b) {  // |a| >= |b|
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+DD mul(DD a, DD b) {
+  const double p = a.hi * b.hi;
+  const double e = std::fma(a.hi, b.hi, -p);
+  return fast_two_sum(p, e + (a.hi * b.lo + a.lo * b.hi));
+}
+
+DD add(DD a, DD b) {
+  const DD s = two_sum(a.hi, b.hi);
+  return fast_two_sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+DD to_dd(Wide v) {
+  const double hi = static_cast<double>(v);
+  return {hi, static_cast<double>(v - static_cast<Wide>(hi))};
+}
+
+}  // namespace
+
+Wide log64_from_library(double x, bool* undecided) {
+  const Wide wx = static_cast<Wide>(x);
+  const Wide one = static_cast<Wide>(1.0);
+  if (!(x > 0.0) || std::isinf(x)) return wide_math::log(wx);  // NaN, -inf, +inf, or -inf for 0
+  if (wide_math::fabs(wx - one) <= static_cast<Wide>(0.29)) {
+    const Wide v = wide_math::log(wx);
+    if (undecided && x != 1.0 && near_boundary(v, 64, false)) *undecided = true;
+    return round64(v, 0);
+  }
+  const Wide log2 = wide_math::log2(wx);
+  int exponent = 0;
+  const bool power_of_two = std::frexp(x, &exponent) == 0.5;  // log2 is exact
+  if (undecided && !power_of_two && near_boundary(log2, 67, true)) *undecided = true;
+  return multiply64(ln2_64(), cut(log2, 67));
+}
+
+namespace {
+
+// log2 m = log2 c + log(m / c) / ln 2 with c = 1 + j/64 the table point
+// below m in [1, 2), and log(m / c) = 2 atanh(u), u = (m - c) / (m + c) <
+// 2^-7, as 2u (1 + u^2/3 + ... + u^14/15); the next term is below 2^-110.
+constexpr int kLogPoints = 64;
+constexpr int kOddTerms = 8;
+
+struct LogTables {
+  DD log2_point[kLogPoints];  // log2(1 + j/64)
+  DD inverse_odd[kOddTerms];  // 1 / (2k + 1)
+  DD log2_e;
+  LogTables() {
+    for (int j = 0; j < kLogPoints; ++j) {
+      log2_point[j] = to_dd(wide_math::log2(static_cast<Wide>(1.0) + static_cast<Wide>(j) / kLogPoints));
+    }
+    for (int k = 0; k < kOddTerms; ++k) inverse_odd[k] = to_dd(static_cast<Wide>(1.0) / (2 * k + 1));
+    log2_e = to_dd(static_cast<Wide>(1.0) / wide_math::log(static_cast<Wide>(2.0)));
+  }
+};
+
+const LogTables& log_tables() {
+  static const LogTables tables;
+  return tables;
+}
+
+// log2 x in double-double for a positive finite x, good to about 2^-103.
+Wide log2_dd(double x) {
+  const LogTables& t = log_tables();
+  int e = 0;
+  const double m = 2.0 * std::frexp(x, &e);  // x = m 2^(e-1), m in [1, 2)
+  const int j = static_cast<int>((m - 1.0) * kLogPoints);
+  const double c = 1.0 + static_cast<double>(j) / kLogPoints;
+  const double num = m - c;  // exact
+  const DD den = two_sum(m, c);
+  const double q1 = num / den.hi;
+  const double rem = std::fma(-q1, den.hi, num) - q1 * den.lo;
+  const DD u = fast_two_sum(q1, rem / den.hi);
+  const DD w = mul(u, u);
+  DD series = t.inverse_odd[kOddTerms - 1];
+  for (int k = kOddTerms - 2; k >= 0; --k) series = add(mul(series, w), t.inverse_odd[k]);
+  const DD ln_ratio = mul({2.0 * u.hi, 2.0 * u.lo}, series);
+  const DD total = add(add({static_cast<double>(e - 1), 0.0}, t.log2_point[j]), mul(ln_ratio, t.log2_e));
+  return static_cast<Wide>(total.hi) + static_cast<Wide>(total.lo);
+}
+
+// ln 2 (64 bits) times v, which has at most 67 significant bits, rounded
+// once to 64 bits: the 131-bit product is formed as 8 T + low, with low
+// (under 3 bits) kept as a sticky bit of T.
+Wide ln2_times(Wide v) {
+  const u128 b = bits_of(v);
+  const std::uint64_t ln2 = 0xb17217f7d1cf79acULL;
+  const u128 significand = (u128{1} << 66) | ((b >> 46) & ((u128{1} << 66) - 1));
+  const u128 high = static_cast<u128>(ln2) * static_cast<std::uint64_t>(significand >> 3);
+  const u128 low = static_cast<u128>(ln2) * static_cast<std::uint64_t>(significand & 7);
+  u128 total = high + (low >> 3);
+  if ((low & 7) != 0) total |= 1;
+  const int shift = top_bit(total) - 63;  // 63 or 64
+  Parts p{(b >> 127) != 0, static_cast<int>(exponent_field(b)) - kBias - 66 - 64 + 3 + shift,
+          static_cast<std::uint64_t>(total >> shift)};
+  const u128 rest = total & ((u128{1} << shift) - 1);
+  const u128 half = u128{1} << (shift - 1);
+  if (rest > half || (rest == half && (p.significand & 1) != 0)) {
+    if (++p.significand == 0) {
+      p.significand = std::uint64_t{1} << 63;
+      ++p.exponent;
+    }
+  }
+  Wide result;
+  if (join(p, result)) return result;
+  return multiply64(ln2_64(), v);
+}
+
+}  // namespace
+
+Wide log64(double x, bool* undecided) {
+  // For |x - 1| > 0.29 the double-double log2 is trusted when it lies
+  // farther than 2^-94 from a cut boundary of 67 bits (all but about one in
+  // 10^8); everything else comes from the C library.
+  if (!(x > 0.0) || std::isinf(x) || std::fabs(x - 1.0) <= 0.29) return log64_from_library(x, undecided);
+  const Wide log2 = log2_dd(x);
+  if (near_boundary(log2, 67, true, u128{1} << 18)) return log64_from_library(x, undecided);
+  return ln2_times(cut(log2, 67));
+}
+
+Wide exp64_from_library(double x, bool* undecided) {
+  const Wide v = wide_math::exp(static_cast<Wide>(x));
+  if (undecided && x != 0.0 && near_boundary(v, 64, false)) *undecided = true;
+  return round64(v, 0);
+}
+
+namespace {
+
+// exp(x) = 2^m * 2^(j/64) * e^r with k = 64m + j the nearest integer to
+// x * 64 / ln 2 and |r| <= ln 2 / 128.
+constexpr int kSteps = 64;
+constexpr int kTerms = 11;  // r^12/12! < 2^-118
+
+struct ExpTables {
+  DD power[kSteps];          // 2^(j/64)
+  DD inverse_factorial[kTerms + 1];
+  double ln2_step[3];        // ln 2 / 64 in three parts, the first with 36 bits
+  ExpTables() {
+    const Wide ln2 = wide_math::log(static_cast<Wide>(2.0));
+    for (int j = 0; j < kSteps; ++j) power[j] = to_dd(wide_math::exp(ln2 * j / kSteps));
+    Wide f = 1;
+    for (int k = 0; k <= kTerms; ++k) {
+      if (k > 0) f *= k;
+      inverse_factorial[k] = to_dd(static_cast<Wide>(1.0) / f);
+    }
+    const Wide step = ln2 / kSteps;
+    const double first = static_cast<double>(step);
+    ln2_step[0] = std::ldexp(std::trunc(std::ldexp(first, 36 + 6)), -(36 + 6));  // 36 significant bits
+    const Wide rest = step - static_cast<Wide>(ln2_step[0]);
+    ln2_step[1] = static_cast<double>(rest);
+    ln2_step[2] = static_cast<double>(rest - static_cast<Wide>(ln2_step[1]));
+  }
+};
+
+const ExpTables& exp_tables() {
+  static const ExpTables tables;
+  return tables;
+}
+
+}  // namespace
+
+Wide exp64(double x, bool* undecided) {
+  // The double-double evaluation is good to about 2^-100 of the result; it
+  // is trusted only when its value lies farther than 2^-95 from a rounding
+  // midpoint (all but about one in 10^9), else the C library decides.
+  if (!(std::fabs(x) <= 745.5) || x == 0.0) return exp64_from_library(x, undecided);
+  const ExpTables& t = exp_tables();
+  const double kd = std::nearbyint(x * (kSteps / 0.6931471805599453));
+  const auto k = static_cast<std::int64_t>(kd);
+  const int j = static_cast<int>(k & (kSteps - 1));
+  const int m = static_cast<int>((k - j) / kSteps);
+  // r = x - k ln2/64: the first product and difference are exact.
+  const double a = x - kd * t.ln2_step[0];
+  const DD b = {kd * t.ln2_step[1], std::fma(kd, t.ln2_step[1], -kd * t.ln2_step[1])};
+  const DD s = two_sum(a, -b.hi);
+  const DD r = fast_two_sum(s.hi, s.lo - b.lo - kd * t.ln2_step[2]);
+  DD q = t.inverse_factorial[kTerms];
+  for (int n = kTerms - 1; n >= 1; --n) q = add(mul(q, r), t.inverse_factorial[n]);
+  const DD expm1 = mul(q, r);  // e^r - 1
+  const DD p = t.power[j];
+  const DD y = add(p, mul(p, expm1));
+  const Wide v = wide_math::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), m);
+  if (near_boundary(v, 64, false, u128{1} << 18)) return exp64_from_library(x, undecided);
+  return round64(v, 0);
+}
+
+namespace {
+double to_double(Wide v) { return static_cast<double>(v); }
+Wide wide(double d) { return static_cast<Wide>(d); }
+
+// log64 of the small indices, which the running sums meet again and again
+// (every sum starts at 1), kept after first use.
+constexpr int kKeptLogs = 4096;
+
+Wide log64_kept(double i) {
+  static const auto logs = [] {
+    auto table = std::make_unique<Wide[]>(kKeptLogs + 1);
+    for (int k = 1; k <= kKeptLogs; ++k) table[static_cast<std::size_t>(k)] = log64(k);
+    return table;
+  }();
+  if (i >= 1.0 && i <= kKeptLogs && i == std::floor(i)) return logs[static_cast<std::size_t>(i)];
+  return log64(i);
+}
+
+}  // namespace
+
+double log_add(double i, double sum) { return to_double(add64(log64_kept(i), wide(sum))); }
+
+double difference3(double s1, double s2, double s3) {
+  return to_double(add64(add64(wide(s1), -wide(s2)), -wide(s3)));
+}
+
+double log_times(double x, double y) { return to_double(multiply64(log64_of_recent(x), wide(y))); }
+
+double one_minus(double p) { return to_double(add64(wide(1.0), -wide(p))); }
+
+double sum3(double a, double b, double c) { return to_double(add64(wide(c), add64(wide(b), wide(a)))); }
+
+double add(double a, double b) { return to_double(add64(wide(a), wide(b))); }
+
+double exp(double x) { return to_double(exp64(x)); }
+
+}  // namespace tolmav::extended::soft

@@ -1,0 +1,83 @@
+// The extended-precision operations in software, for processors without the
+// x87 80-bit format. Every intermediate value has a 64-bit significand and is
+// rounded to nearest, ties to even, exactly as the x87 unit rounds; results
+// go to double by a second rounding, as on the x87 unit. Values are carried
+// in IEEE binary128 (113-bit significand, the same exponent range as the
+// 80-bit format), which holds every 64-bit value exactly.
+//
+// Additions and the product are formed exactly in 128-bit integers before
+// their one rounding. The logarithm and the exponential are evaluated in
+// double-double arithmetic (about 2^-100), or where that lies too close to a
+// rounding boundary to call, by the C library's binary128 functions (error
+// below a unit in their 113th bit); they are shaped as the x87 instructions
+// shape them (see log64 and exp64).
+//
+// Same results on every processor: only integer arithmetic, IEEE double
+// arithmetic with a correctly rounded fma (no contraction, see the build
+// flags), and glibc's binary128 functions, the same code on x86-64 and ARM64.
+#pragma once
+
+#include <cfloat>
+
+namespace tolmav::extended::soft {
+
+// IEEE binary128: long double where it is that format (ARM64), otherwise
+// the compiler's __float128 (x86-64, GCC and Clang).
+#if LDBL_MANT_DIG == 113
+using Wide = long double;
+#else
+__extension__ typedef __float128 Wide;
+#endif
+
+// The C library's binary128 functions, under one name on every processor.
+namespace wide_math {
+Wide log(Wide x);
+Wide log2(Wide x);
+Wide exp(Wide x);
+Wide fma(Wide a, Wide b, Wide c);
+Wide ldexp(Wide x, int e);
+Wide frexp(Wide x, int* e);
+Wide fabs(Wide x);
+}  // namespace wide_math
+
+// log x with a 64-bit significand, as glibc's logl gives it on the x87 unit:
+// for |x - 1| <= 0.29 the logarithm correctly rounded (the x87 FYL2XP1
+// path), otherwise ln2 (rounded to 64 bits) times log2 x cut to 67
+// significant bits, rounded to 64 (a model of FYL2X on Intel processors).
+// Sets *undecided when the binary128 evaluation lies too close to a
+// rounding or cut boundary to be sure of the last bit (never seen in tests).
+// Evaluated in double-double arithmetic where |x - 1| > 0.29, with
+// log64_from_library deciding the few values too close to call.
+Wide log64(double x, bool* undecided = nullptr);
+
+// The same from the C library's binary128 logarithms: slower.
+Wide log64_from_library(double x, bool* undecided = nullptr);
+
+// e^x correctly rounded to 64 bits (the x87 path of expl is within about a
+// unit of it; see the README). Evaluated in double-double arithmetic, with
+// exp64_from_library deciding the few values too close to call.
+// *undecided as for log64.
+Wide exp64(double x, bool* undecided = nullptr);
+
+// The same from the C library's binary128 exponential: slower.
+Wide exp64_from_library(double x, bool* undecided = nullptr);
+
+// The exact value hi + tail rounded to 64 bits, ties to even. hi + tail must
+// be an exact sum with |tail| at most half a binary128 unit of hi.
+Wide round64(Wide hi, Wide tail);
+
+// a + b rounded to 64 bits; a and b have 64-bit significands.
+Wide add64(Wide a, Wide b);
+
+// a * b rounded to 64 bits; a and b have 64-bit significands.
+Wide multiply64(Wide a, Wide b);
+
+double log_add(double i, double sum);
+double difference3(double s1, double s2, double s3);
+double log_times(double x, double y);
+double one_minus(double p);
+double sum3(double a, double b, double c);
+double add(double a, double b);
+double exp(double x);
+
+}  // namespace tolmav::extended::soft

@@ -1,0 +1,49 @@
+// The extended-precision operations on the x87 unit, where long double is the
+// 80-bit format (64-bit significand) and logl and expl are the processor's own
+// logarithm and exponential (through the C library). Only for x86.
+#pragma once
+
+#include <cfloat>
+
+#if LDBL_MANT_DIG == 64
+#define TOLMAV_HAVE_X87 1
+
+#include <cmath>
+
+namespace tolmav::extended::x87 {
+
+// log i in extended precision added to sum, rounded to double.
+inline double log_add(double i, double sum) {
+  return static_cast<double>(std::log(static_cast<long double>(i)) + sum);
+}
+
+// (s1 - s2) - s3 in extended precision, rounded to double.
+inline double difference3(double s1, double s2, double s3) {
+  return static_cast<double>((static_cast<long double>(s1) - s2) - s3);
+}
+
+// log x in extended precision times y, rounded to double.
+inline double log_times(double x, double y) {
+  return static_cast<double>(std::log(static_cast<long double>(x)) * y);
+}
+
+// 1 - p in extended precision, rounded to double.
+inline double one_minus(double p) { return static_cast<double>(1.0L - p); }
+
+// c + (b + a), each addition in extended precision, rounded to double once.
+inline double sum3(double a, double b, double c) {
+  const long double t = static_cast<long double>(b) + static_cast<long double>(a);
+  return static_cast<double>(static_cast<long double>(c) + t);
+}
+
+// a + b in extended precision, rounded to double.
+inline double add(double a, double b) { return static_cast<double>(static_cast<long double>(a) + b); }
+
+// e^x in extended precision, rounded to double.
+inline double exp(double x) { return static_cast<double>(std::exp(static_cast<long double>(x))); }
+
+}  // namespace tolmav::extended::x87
+
+#else
+#define TOLMAV_HAVE_X87 0
+#endif

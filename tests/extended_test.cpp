@@ -1,0 +1,365 @@
+// The software extended-precision layer: its rounding rules on their own
+// (on every processor), values taken from the x87 unit, and on x86 the
+// software layer against the x87 unit side by side.
+#include "extended_soft.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "extended.h"
+
+namespace tolmav {
+namespace {
+
+namespace soft = extended::soft;
+using soft::Wide;
+
+Wide wide(double d) { return static_cast<Wide>(d); }
+
+// 2^k as a Wide.
+Wide pow2(int k) { return soft::wide_math::ldexp(wide(1.0), k); }
+
+// The binary128 encoding: sign, exponent and fraction bits.
+std::pair<std::uint64_t, std::uint64_t> bits(Wide v) {
+  std::uint64_t words[2];
+  std::memcpy(words, &v, sizeof words);
+  return {words[1], words[0]};  // little-endian: high word second
+}
+
+bool negative(Wide v) { return (bits(v).first >> 63) != 0; }
+
+std::string hex(Wide v) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%016llx:%016llx", static_cast<unsigned long long>(bits(v).first),
+                static_cast<unsigned long long>(bits(v).second));
+  return text;
+}
+
+#define EXPECT_WIDE_EQ(got, expected)                                         \
+  do {                                                                        \
+    const Wide got_ = (got), expected_ = (expected);                          \
+    EXPECT_TRUE(got_ == expected_ && negative(got_) == negative(expected_)) \
+        << hex(got_) << " != " << hex(expected_);                             \
+  } while (0)
+
+// ---- Rounding to 64 bits -------------------------------------------------------
+
+struct RoundCase {
+  const char* name;
+  Wide hi, tail, expected;
+};
+
+TEST(SoftRound64, NearestTiesToEvenTailBreaksTies) {
+  // At 1 a 64-bit unit is 2^-63; half of it is 2^-64.
+  const Wide one = wide(1.0), u = pow2(-63), half = pow2(-64);
+  const RoundCase cases[] = {
+      {"exact 64-bit value -> itself", one + u, 0, one + u},
+      {"below half -> down", one + half - pow2(-100), 0, one},
+      {"above half -> up", one + half + pow2(-100), 0, one + u},
+      {"tie at even -> stays", one + half, 0, one},
+      {"tie at odd -> up to even", one + u + half, 0, one + 2 * u},
+      {"tie, positive tail -> up", one + half, pow2(-140), one + u},
+      {"tie at odd, negative tail -> down", one + u + half, -pow2(-140), one + u},
+      {"negative tie at even -> stays", -(one + half), 0, -one},
+      {"negative tie, tail away from zero -> away", -(one + half), -pow2(-140), -(one + u)},
+      {"negative tie, tail toward zero -> toward", -(one + u + half), pow2(-140), -(one + u)},
+      {"carry into the exponent -> 2", wide(2.0) - half, 0, wide(2.0)},
+      {"zero -> zero", 0, 0, 0},
+      {"minus zero -> minus zero", -wide(0.0), 0, -wide(0.0)},
+  };
+  for (const RoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_WIDE_EQ(soft::round64(c.hi, c.tail), c.expected);
+  }
+}
+
+TEST(SoftAdd64, RoundsTheExactSumOnce) {
+  const Wide one = wide(1.0), u = pow2(-63);
+  // The second term's low bits lie beyond binary128 of the sum: only the
+  // exact sum shows that 1 + 2^-64 + 2^-130 is above the tie.
+  EXPECT_WIDE_EQ(soft::add64(one, pow2(-64) + pow2(-127)), one + u);
+  EXPECT_WIDE_EQ(soft::add64(one + pow2(-64), pow2(-130)), one + u);
+  EXPECT_WIDE_EQ(soft::add64(one + pow2(-64), -pow2(-130)), one);
+  EXPECT_WIDE_EQ(soft::add64(one, -one), wide(0.0));
+  EXPECT_FALSE(negative(soft::add64(one, -one)));
+  EXPECT_WIDE_EQ(soft::add64(wide(0x1p60), wide(-0x1p-70)), wide(0x1p60));
+  EXPECT_WIDE_EQ(soft::add64(wide(0x1p60), wide(-0x1p-3)), wide(0x1p60) - pow2(-3));
+}
+
+TEST(SoftMultiply64, RoundsTheExactProductOnce) {
+  // (1 + 2^-63)(1 + 2^-63) = 1 + 2^-62 + 2^-126: above nothing, stays at
+  // 1 + 2^-62; (1 + 2^-32)^2 = 1 + 2^-31 + 2^-64 is a tie at even.
+  const Wide one = wide(1.0);
+  EXPECT_WIDE_EQ(soft::multiply64(one + pow2(-63), one + pow2(-63)), one + pow2(-62));
+  EXPECT_WIDE_EQ(soft::multiply64(one + pow2(-32), one + pow2(-32)), one + pow2(-31));
+  // (1 + 2^-32 + 2^-63)(1 + 2^-32): 1 + 2^-31 + 2^-63 + 2^-64 + 2^-95, just
+  // above the tie at odd: up.
+  EXPECT_WIDE_EQ(soft::multiply64(one + pow2(-32) + pow2(-63), one + pow2(-32)), one + pow2(-31) + pow2(-62));
+  EXPECT_WIDE_EQ(soft::multiply64(wide(-3.0), wide(0.0)), -wide(0.0));
+}
+
+// ---- Values of the x87 unit ----------------------------------------------------
+
+// Taken from the x87 unit (glibc's logl and expl on an Intel processor):
+// sign, 64-bit significand and the power of two of its last bit.
+struct X87Value {
+  const char* name;
+  double x;
+  bool negative;
+  std::uint64_t significand;
+  int exponent;
+};
+
+Wide value_of(const X87Value& v) {
+  const Wide magnitude = soft::wide_math::ldexp(static_cast<Wide>(v.significand), v.exponent);
+  return v.negative ? -magnitude : magnitude;
+}
+
+TEST(SoftLog64, GivesTheX87Logarithm) {
+  const X87Value cases[] = {
+      {"log 2 -> ln 2 as FLDLN2 loads it", 2.0, false, 0xb17217f7d1cf79acULL, -64},
+      {"log 3", 3.0, false, 0x8c9f53d5681854bbULL, -63},
+      {"log 1000", 1000.0, false, 0xdd0c54cc7ffd0223ULL, -61},
+      {"log 2^32 -> 32 (ln 2 as loaded)", 4294967296.0, false, 0xb17217f7d1cf79acULL, -59},
+      {"log (2^32 + 4095)", 4294971391.0, false, 0xb1721877c9cb7a2cULL, -59},
+      {"log 1e-300", 1e-300, true, 0xacb1a23fc3fda9abULL, -54},
+      {"log 0.3", 0.3, true, 0x9a1bc7e5ed3904c8ULL, -63},
+      {"log 0.7 (|x - 1| > 0.29)", 0.7, true, 0xb69e192709fa7f4eULL, -65},
+      {"log 0.99999 (near 1)", 0.99999, true, 0xa7c5e340efb8a34dULL, -80},
+      {"log (1 - 2^-53) (near 1)", 1.0 - 0x1p-53, true, 0x8000000000000200ULL, -116},
+      // The x87 unit is off from the correctly rounded logarithm here; the
+      // software layer follows the instruction, not the true value.
+      {"log 7 (x87 not correctly rounded)", 7.0, false, 0xf913957192d2baa4ULL, -63},
+      {"log 41 (x87 not correctly rounded)", 41.0, false, 0xedab2a2c75626d5eULL, -62},
+      {"log 0x1.3edfa43fe5c9p-2 (x87 not correctly rounded)", 0x1.3edfa43fe5c9p-2, true, 0x9555ac2e0cdc3292ULL, -63},
+  };
+  for (const X87Value& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool undecided = false;
+    EXPECT_WIDE_EQ(soft::log64(c.x, &undecided), value_of(c));
+    EXPECT_FALSE(undecided);
+  }
+  EXPECT_WIDE_EQ(soft::log64(1.0), wide(0.0));
+}
+
+// log_times keeps the logarithms of its last two arguments; switching among
+// arguments must never give one's logarithm for the other.
+TEST(SoftLogTimes, IsTheRoundedProductForEveryArgumentInTurn) {
+  const double xs[] = {0.3, 0.3, 0.7, 0.3, 0.7, 1.0 - 0x1p-53, 0.3, 1.0, 0x1p-1074, 0.7, 0.3};
+  for (const double x : xs) {
+    SCOPED_TRACE(x);
+    for (const double y : {1.0, -7.0, 4294967295.0}) {
+      EXPECT_EQ(soft::log_times(x, y), static_cast<double>(soft::multiply64(soft::log64(x), wide(y))));
+    }
+  }
+}
+
+TEST(SoftExp64, GivesTheX87Exponential) {
+  const X87Value cases[] = {
+      {"exp 1", 1.0, false, 0xadf85458a2bb4a9bULL, -62},
+      {"exp -700", -700.0, false, 0x8a79587dc983f856ULL, -1073},
+      {"exp 700", 700.0, false, 0xeca2efa7c7647118ULL, 946},
+      {"exp 648", 648.0, false, 0xe95b0ae75edf0f5cULL, 871},
+      {"exp -745", -745.0, false, 0x923d731d392dc6dcULL, -1138},
+  };
+  for (const X87Value& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool undecided = false;
+    EXPECT_WIDE_EQ(soft::exp64(c.x, &undecided), value_of(c));
+    EXPECT_FALSE(undecided);
+  }
+  EXPECT_WIDE_EQ(soft::exp64(0.0), wide(1.0));
+  // The smallest results round to double subnormals once, from 64 bits.
+  EXPECT_EQ(soft::exp(-745.0), 0x1p-1074);
+  EXPECT_EQ(soft::exp(-746.0), 0.0);
+  EXPECT_EQ(soft::exp(710.0), HUGE_VAL);
+}
+
+// The double-double logarithm against the C library's binary128 one, both
+// shaped as FYL2X: indices, x < 0.71, x > 1.29, and any positive double.
+TEST(SoftLog64, DoubleDoubleMatchesTheLibrary) {
+  std::mt19937_64 random(22);
+  auto unit = [&] { return std::ldexp(static_cast<double>(random() >> 11), -53); };
+  for (int k = 0; k < 100'000; ++k) {
+    double x = 0;
+    switch (k % 4) {
+      case 0: x = static_cast<double>(random() % ((std::uint64_t{1} << 32) + 4096) + 2); break;
+      case 1: x = 0.71 * unit(); break;
+      case 2: x = 1.29 + 1e6 * unit(); break;
+      default: x = std::fabs(std::bit_cast<double>(random())); break;
+    }
+    if (!(x > 0.0) || std::isinf(x)) continue;
+    bool undecided = false;
+    ASSERT_TRUE(soft::log64(x, &undecided) == soft::log64_from_library(x)) << std::hexfloat << x;
+    ASSERT_FALSE(undecided) << std::hexfloat << x;
+  }
+}
+
+// The double-double exponential against the C library's binary128 one,
+// both rounded to 64 bits: the whole range, tiny arguments, and arguments
+// near multiples of ln 2 / 64 (where the reduction leaves r near 0).
+TEST(SoftExp64, DoubleDoubleMatchesTheLibrary) {
+  std::mt19937_64 random(21);
+  auto unit = [&] { return std::ldexp(static_cast<double>(random() >> 11), -53); };
+  for (int k = 0; k < 100'000; ++k) {
+    double x = 0;
+    switch (k % 3) {
+      case 0: x = -745.5 + 1455.0 * unit(); break;
+      case 1: x = (unit() - 0.5) * std::ldexp(1.0, -static_cast<int>(random() % 60)); break;
+      default: x = static_cast<double>(static_cast<int>(random() % 68'800) - 34'400) * (0.6931471805599453 / 64) + (unit() - 0.5) * 1e-12;
+    }
+    bool undecided = false;
+    ASSERT_TRUE(soft::exp64(x, &undecided) == soft::exp64_from_library(x)) << std::hexfloat << x;
+    ASSERT_FALSE(undecided) << std::hexfloat << x;
+  }
+}
+
+// ---- The software layer against the x87 unit ---------------------------------
+
+#if TOLMAV_HAVE_X87
+
+Wide hardware_log(double x) { return static_cast<Wide>(std::log(static_cast<long double>(x))); }
+Wide hardware_exp(double x) { return static_cast<Wide>(std::exp(static_cast<long double>(x))); }
+
+// A 64-bit unit in the last place of v.
+Wide unit_of(Wide v) {
+  int e = 0;
+  soft::wide_math::frexp(v, &e);
+  return pow2(e - 64);
+}
+
+// Doubles to try: raw bit patterns (any sign and size) and values of the
+// kinds the arithmetic meets.
+class Doubles {
+ public:
+  explicit Doubles(std::uint64_t seed) : random_(seed) {}
+  double any() {
+    for (;;) {
+      const double d = std::bit_cast<double>(random_());
+      if (std::isfinite(d)) return d;
+    }
+  }
+  double unit() { return std::ldexp(static_cast<double>(random_() >> 11), -53); }
+  // In (0, 1), often within 2^-k of 0 or 1.
+  double probability() {
+    switch (random_() % 4) {
+      case 0: return std::ldexp(unit() + 0.5, -static_cast<int>(random_() % 1070));
+      case 1: return 1.0 - std::ldexp(unit() + 0.5, -static_cast<int>(random_() % 53) - 1);
+      default: return unit() * 0.999 + 0x1p-60;
+    }
+  }
+  double index() { return static_cast<double>(random_() % ((std::uint64_t{1} << 32) + 4096) + 1); }
+  double count() { return static_cast<double>(static_cast<std::int64_t>(random_() % (std::uint64_t{1} << 33)) - (std::int64_t{1} << 32)); }
+  double sum() { return unit() * 9.2e10; }
+  std::uint64_t next() { return random_(); }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+TEST(SoftAgainstX87, AdditionsAndDifferencesBitForBit) {
+  Doubles d(11);
+  for (int k = 0; k < 250'000; ++k) {
+    const bool raw = k % 2 == 0;
+    const double a = raw ? d.any() : d.sum(), b = raw ? d.any() : d.sum() - 4.6e10;
+    const double c = raw ? d.any() : d.sum() * 1e-3;
+    const double p = raw ? d.any() : d.probability();
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::add(a, b)), std::bit_cast<std::uint64_t>(extended::x87::add(a, b)))
+        << std::hexfloat << a << " + " << b;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::sum3(a, b, c)), std::bit_cast<std::uint64_t>(extended::x87::sum3(a, b, c)))
+        << std::hexfloat << a << ", " << b << ", " << c;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::difference3(a, b, c)),
+              std::bit_cast<std::uint64_t>(extended::x87::difference3(a, b, c)))
+        << std::hexfloat << a << ", " << b << ", " << c;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::one_minus(p)), std::bit_cast<std::uint64_t>(extended::x87::one_minus(p)))
+        << std::hexfloat << p;
+  }
+}
+
+// The additions and the product after the logarithm, given the x87
+// logarithm, match bit for bit: whatever differs comes from the logarithm.
+TEST(SoftAgainstX87, ArithmeticAroundTheLogarithmBitForBit) {
+  Doubles d(12);
+  for (int k = 0; k < 200'000; ++k) {
+    const double x = d.probability(), y = (k % 3 == 0) ? d.any() : d.count();
+    const double got = static_cast<double>(soft::multiply64(hardware_log(x), wide(y)));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(extended::x87::log_times(x, y)))
+        << std::hexfloat << x << " " << y;
+    const double i = d.index(), s = (k % 3 == 0) ? d.any() : d.sum();
+    const double step = static_cast<double>(soft::add64(hardware_log(i), wide(s)));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(step), std::bit_cast<std::uint64_t>(extended::x87::log_add(i, s)))
+        << std::hexfloat << i << " " << s;
+    const double e = (k % 3 == 0) ? d.any() : -745.0 + 1455.0 * d.unit();
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(hardware_exp(e))),
+              std::bit_cast<std::uint64_t>(extended::x87::exp(e)))
+        << std::hexfloat << e;
+  }
+}
+
+// The x87 logarithm and exponential are not correctly rounded. The software
+// ones stay within a unit of them, and where the logarithm goes through the
+// instruction FYL2X (|x - 1| > 0.29: every index of the running sums) they
+// match all but a few in ten thousand.
+TEST(SoftAgainstX87, LogarithmAndExponentialWithinAUnit) {
+  Doubles d(13);
+  struct Count {
+    const char* name;
+    int tried = 0, differ = 0;
+  } indices{"log of an index"}, low{"log of x < 0.71"}, near_one{"log of x near 1"}, exps{"exp"};
+  for (int k = 0; k < 60'000; ++k) {
+    const double xs[] = {d.index(), 0.71 * d.unit(), d.probability()};
+    Count* counts[] = {&indices, &low, &near_one};
+    for (int j = 0; j < 3; ++j) {
+      const double x = xs[j];
+      if (!(x > 0.0)) continue;
+      Count& c = (j == 2 && std::fabs(x - 1.0) > 0.29) ? low : *counts[j];
+      bool undecided = false;
+      const Wide s = soft::log64(x, &undecided), h = hardware_log(x);
+      ASSERT_FALSE(undecided) << std::hexfloat << x;
+      ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h)) << std::hexfloat << x << " " << hex(s) << " " << hex(h);
+      ++c.tried;
+      c.differ += (s != h);
+    }
+    const double e = -745.0 + 1455.0 * d.unit();
+    bool undecided = false;
+    const Wide s = soft::exp64(e, &undecided), h = hardware_exp(e);
+    ASSERT_FALSE(undecided) << std::hexfloat << e;
+    ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h)) << std::hexfloat << e;
+    ++exps.tried;
+    exps.differ += (s != h);
+  }
+  for (const Count* c : {&indices, &low, &near_one, &exps}) {
+    std::printf("%s: %d of %d differ from the x87 unit in the last bit\n", c->name, c->differ, c->tried);
+  }
+  EXPECT_LT(indices.differ, indices.tried / 2000);
+  EXPECT_LT(low.differ, low.tried / 100);
+}
+
+// The running sum from several starting points: the software chain and the
+// x87 chain, each on its own, step by step.
+TEST(SoftAgainstX87, RunningSumStretches) {
+  const std::int64_t starts[] = {1, std::int64_t{1} << 20, std::int64_t{1} << 31, (std::int64_t{1} << 32) - 20'000};
+  for (const std::int64_t first : starts) {
+    SCOPED_TRACE(first);
+    double s = static_cast<double>(std::lgamma(static_cast<double>(first)));
+    double h = s;
+    for (std::int64_t i = first; i < first + 20'000; ++i) {
+      s = soft::log_add(static_cast<double>(i), s);
+      h = extended::x87::log_add(static_cast<double>(i), h);
+      ASSERT_EQ(s, h) << "at i = " << i;
+    }
+  }
+}
+
+#endif  // TOLMAV_HAVE_X87
+
+}  // namespace
+}  // namespace tolmav
