@@ -42,7 +42,8 @@ fi
 echo "== ARM64 build (core, tolmav-calc, tests)"
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
-  -DTOLMAV_BUILD_UI=OFF -DTOLMAV_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
+  -DTOLMAV_BUILD_UI=OFF -DTOLMAV_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+  -DBoost_INCLUDE_DIR=/usr/include >/dev/null
 grep -q '^TOLMAV_SOFT_EXTENDED:BOOL=ON' "$out/CMakeCache.txt" || { echo "cross-arm64: the software layer is not selected"; exit 1; }
 cmake --build "$out" -j2 --target tolmav-calc core_tests
 
