@@ -7,6 +7,13 @@
 //
 // Input layout (FuzzedDataProvider): n, r, how many calls the stopping
 // control allows (0: no second run), a p kind and the bytes of p.
+//
+// One input in four instead checks the running sum at large indices, where
+// the engine cannot be compared with the direct evaluation in fuzzing time:
+// LogSumWalker against the step chain over a short stretch from any index up
+// to 2^32 + 4096 and a sum near log x! (or just below a power of two, so that
+// the stretch changes binade), moved by a few units either way.
+// Layout: index, stretch length, start kind and nudge, points to stop at.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -21,8 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "binomial.h"
 #include "calculation.h"
 #include "engine.h"
+#include "log_sums.h"
 #include "text.h"
 
 namespace {
@@ -80,10 +89,46 @@ double pick_p(FuzzedDataProvider& in) {
   std::abort();
 }
 
+void walker_against_chain(FuzzedDataProvider& in) {
+  const std::int64_t x = in.ConsumeIntegralInRange<std::int64_t>(0, (std::int64_t{1} << 32) + 4096);
+  const std::int64_t steps = in.ConsumeIntegralInRange<std::int64_t>(1, 3000);
+  const bool below_power = in.ConsumeBool();
+  const int nudge = in.ConsumeIntegralInRange(-8, 8);
+  double start = 0.0;
+  if (x < (std::int64_t{1} << 16)) {
+    start = tolmav::log_factorial_sum(x);
+  } else {
+    start = static_cast<double>(tolmav::smooth_log_factorial(static_cast<long double>(x)));
+    if (below_power) {
+      const double log_x = std::log(static_cast<double>(x));
+      start = std::exp2(std::ceil(std::log2(start))) - in.ConsumeIntegralInRange(0, 3000) * log_x;
+    }
+    for (int k = 0; k < std::abs(nudge); ++k) start = std::nextafter(start, nudge < 0 ? 0.0 : HUGE_VAL);
+  }
+  std::vector<double> chain(static_cast<std::size_t>(steps));
+  tolmav::advance_log_sum(start, x + 1, steps, chain.data());
+  tolmav::LogSumWalker along(x, start);
+  std::int64_t at = 0;
+  while (at < steps && in.remaining_bytes() > 0) {
+    at = std::min(steps, at + in.ConsumeIntegralInRange<std::int64_t>(1, steps));
+    const double walked = along.advance_to(x + at);
+    tolmav::LogSumWalker fresh(x, start);
+    if (walked != chain[static_cast<std::size_t>(at - 1)] || fresh.advance_to(x + at) != walked) {
+      std::fprintf(stderr, "\nwalker differs from the step chain: from L(%lld) = %a to %lld\n",
+                   static_cast<long long>(x), start, static_cast<long long>(x + at));
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
+  if (provider.ConsumeIntegralInRange(0, 3) == 0) {
+    walker_against_chain(provider);
+    return 0;
+  }
   tolmav::Inputs in{};
   in.n = provider.ConsumeIntegralInRange<std::int32_t>(-300, 300);
   in.r = provider.ConsumeIntegralInRange<std::int32_t>(-300, 300);

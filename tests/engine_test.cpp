@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -210,6 +211,60 @@ TEST(EngineShortcut, NoPassWhenOnlyIEqualZeroMatters) {
   ASSERT_TRUE(calculate(view, view, &control));
   EXPECT_EQ(view.single, "Ｂ(p,n,r)=1.000000\n");
   EXPECT_EQ(view.cumulative, "ΣＢ(r<=0)=1.000000\n");
+}
+
+// Records, in order, each message, each progress call and the moment the
+// single term is known; says stop after a number of progress calls.
+class OrderRecorder : public RunControl, public MessageSink {
+ public:
+  explicit OrderRecorder(int calls) : left_(calls) {}
+  bool keep_going(double) override {
+    events.push_back("progress");
+    return --left_ > 0;
+  }
+  void ShowMessage(const std::string&) override { events.push_back("message"); }
+  std::vector<std::string> events;
+
+ private:
+  int left_;
+};
+
+// The single term is passed on before any work that only the cumulative sum
+// needs: at once when it needs no running sums (log C exactly 0 at r = 0 or
+// r = n, logB surely below -700, p outside (0, 1)); otherwise right after the
+// part of the pass it needs, before the terms of the sum. Progress calls that
+// follow a message are the control's chance to stop a storm, not work.
+TEST(EngineOrder, SingleTermBeforeTheWorkOnlyTheSumNeeds) {
+  struct Case {
+    const char* name;
+    Inputs in;
+    bool needs_sums;
+  };
+  const Case cases[] = {
+      {"r = n, logB far below -700 -> single first", {0.5, 2147483647, 2147483647}, false},
+      {"r = 0 with a long window -> single first", {0.999, 2000000000, 0}, false},
+      {"logB surely below -700 -> single first", {0.5, 2000000000, 3}, false},
+      {"p outside (0, 1) -> single after its message", {1.5, 100, 2147483647}, false},
+      {"single needs the sums -> before the terms", {0.5, 40000000, 20000000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderRecorder order(c.needs_sums ? 1'000'000 : 40);
+    const std::optional<double> sum =
+        evaluate(c.in, order, &order, [&](double) { order.events.push_back("single"); });
+    const auto single = std::find(order.events.begin(), order.events.end(), "single");
+    ASSERT_NE(single, order.events.end());
+    if (!c.needs_sums) {
+      for (auto e = order.events.begin(); e != single; ++e) {
+        EXPECT_TRUE(*e == "message" || (e != order.events.begin() && e[-1] == "message"))
+            << "event " << (e - order.events.begin()) << " before the single term: " << *e;
+      }
+    } else {
+      ASSERT_TRUE(sum.has_value());
+      // The window of terms comes after it and reports its progress.
+      EXPECT_NE(single + 1, order.events.end());
+    }
+  }
 }
 
 TEST(EngineStop, LeavesTheCumulativeLineUnwritten) {
