@@ -168,6 +168,13 @@ void fill_stretch(const LogSumTable& table, i64 from, i64 count, double* out) {
 // round15 of the terms at first .. first + count - 1 into out, as add_term
 // rounds them; scratch holds 2 * kTermChunk doubles. False if any term
 // raised a message.
+//
+// Without a message a term is 0.0 or round15(e^logB) with |logB| <= 700, a
+// normal double, and round15 leaves such a value unchanged: it lies within
+// half an ulp (under 1.2 units of the sixteenth digit) of its fifteen-digit
+// decimal D, so its sixteen-digit text is D or one unit of the sixteenth
+// digit to either side, which rounds back to D, and D reads back as the
+// value. So the term is already what add_term adds.
 bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 count, double* scratch,
                    double* out) {
   double* ascending = scratch;                // L(first + k)
@@ -181,7 +188,7 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
     const double log_comb = (i == 0 || i == terms.n)
                                 ? 0.0
                                 : combine_log_sums(terms.log_n, ascending[k], descending[count - 1 - k]);
-    out[k] = round15(binomial_from_logcomb(terms.p, nd, static_cast<double>(i), log_comb, none));
+    out[k] = binomial_from_logcomb(terms.p, nd, static_cast<double>(i), log_comb, none);
   }
   return !none.raised;
 }
@@ -262,6 +269,26 @@ class ParallelTerms {
   std::atomic<bool> stop_{false};
   std::thread worker_;
 };
+
+// Past the peak the terms fall. Once the sum holds the peak term (at least
+// e^(logB - tolerance) there), a term below a quarter of the 64-bit unit of
+// that lower bound leaves the extended addition, and so the sum, unchanged:
+// the last index whose term may still count, for a run without messages
+// whose window holds the peak.
+i64 last_that_counts(const SmoothLogB& smooth, i64 peak, i64 second, long double tolerance) {
+  if (peak >= second) return second;
+  const long double least_sum = smooth.at(peak) - tolerance - 0.01L;  // log of a lower bound
+  const long double ln2 = 0.693147180559945309417L;
+  const long double quarter_unit = (std::floor(least_sum / ln2) - 65.0L) * ln2 - 0.01L;
+  if (!(smooth.at(second) + tolerance < quarter_unit)) return second;
+  i64 lo = peak, hi = second;  // at(lo) + tolerance >= quarter_unit > at(hi) + tolerance
+  if (smooth.at(lo) + tolerance < quarter_unit) return peak;
+  while (hi - lo > 1) {
+    const i64 mid = lo + (hi - lo) / 2;
+    if (smooth.at(mid) + tolerance < quarter_unit) hi = mid; else lo = mid;
+  }
+  return lo;
+}
 
 // The cumulative sum over the window first .. second, whose terms cannot
 // raise a message, with the terms evaluated on two threads. Empty when the
@@ -351,9 +378,12 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   };
   // Without any possible message the terms are independent: two threads
   // evaluate them and the sum takes them in order.
-  const bool quiet = smooth.at(smooth.peak(r)) + smooth.tolerance(table.drift(), extent) < 690.0L;
+  const long double tolerance = smooth.tolerance(table.drift(), extent);
+  const i64 peak = smooth.peak(r);
+  const bool quiet = smooth.at(peak) + tolerance < 690.0L;
   if (quiet && second - first + 1 >= kParallelTerms) {
-    const std::optional<double> sum = sum_in_parallel(table, terms, first, second, window_progress);
+    const i64 last_term = std::min(second, last_that_counts(smooth, peak, second, tolerance));
+    const std::optional<double> sum = sum_in_parallel(table, terms, first, last_term, window_progress);
     if (sum || messages.stopped()) return sum;
   }
   double sum = 0.0;

@@ -14,6 +14,7 @@
 #include "calculation.h"
 #include "fakes.h"
 #include "log_sums.h"
+#include "round15.h"
 #include "text.h"
 
 namespace tolmav {
@@ -92,6 +93,25 @@ TEST(LogSumTable, StopsWhenAsked) {
   int calls = 0;
   EXPECT_FALSE(table.build(10'000'000, [&](std::int64_t) { return ++calls < 3; }));
   EXPECT_EQ(calls, 3);
+}
+
+// The parallel window adds the terms without add_term's second round15,
+// relying on round15 leaving its own normal results unchanged.
+TEST(Round15OnItsOwnResults, LeavesThemUnchanged) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> exponent(-304.0, 304.0), unit(1.0, 10.0);
+  auto check = [](double x) {
+    const double once = round15(x);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(round15(once)), std::bit_cast<std::uint64_t>(once)) << std::hexfloat << x;
+  };
+  for (int k = 0; k < 300'000; ++k) check(unit(random) * std::pow(10.0, std::floor(exponent(random))));
+  for (int e = -304; e <= 303; ++e) {  // next to powers of ten and to 9.99...
+    const double power = std::pow(10.0, e);
+    for (double x : {power, std::nextafter(power, 0.0), 9.999999999999995 * power, 9.99999999999999 * power}) {
+      check(x);
+      check(std::nextafter(x, HUGE_VAL));
+    }
+  }
 }
 
 // ---- The engine against the direct evaluation --------------------------------

@@ -133,3 +133,45 @@ TEST(LogNear, WithinItsErrorOfTheExtendedLog) {
 
 }  // namespace
 }  // namespace tolmav
+
+namespace tolmav {
+namespace {
+
+// The table over the longest pass: any L(x) from it equals a walk from zero,
+// and the drift it reports bounds |L(x) - log x!| at random x, while staying
+// far below the a-priori bound of half a unit per step (about 33 000 here).
+TEST(LogSumTable, LongestPassDriftAndValues) {
+  const std::int64_t last = (std::int64_t{1} << 32) - 1;
+  LogSumTable table;
+  ASSERT_TRUE(table.build(last, nullptr));
+  EXPECT_LT(table.drift(), 2.0);
+  std::mt19937_64 random(10);
+  std::uniform_int_distribution<std::int64_t> index(0, last);
+  std::vector<std::int64_t> xs(300);
+  for (auto& x : xs) x = index(random);
+  std::sort(xs.begin(), xs.end());
+  LogSumWalker from_zero;
+  for (std::int64_t x : xs) {
+    const double value = table.at(x);
+    ASSERT_EQ(value, from_zero.advance_to(x)) << x;
+    ASSERT_LE(std::fabs(value - smooth_log_factorial(static_cast<long double>(x))), table.drift()) << x;
+  }
+  for (int k = 0; k < 20'000; ++k) {
+    const std::int64_t x = index(random);
+    ASSERT_LE(std::fabs(table.at(x) - smooth_log_factorial(static_cast<long double>(x))), table.drift()) << x;
+  }
+}
+
+// Built in two parts, the table gives what one build gives.
+TEST(LogSumTable, ExtendEqualsOneBuild) {
+  LogSumTable once, twice;
+  ASSERT_TRUE(once.build(300'000'000, nullptr));
+  ASSERT_TRUE(twice.build(5'000'000, nullptr));
+  ASSERT_TRUE(twice.extend(300'000'000, nullptr));
+  for (std::int64_t x : {1, 4096, 5'000'000, 5'000'001, 123'456'789, 300'000'000}) {
+    EXPECT_EQ(twice.at(x), once.at(x)) << x;
+  }
+}
+
+}  // namespace
+}  // namespace tolmav
