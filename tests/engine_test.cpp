@@ -207,6 +207,39 @@ TEST(EngineAgainstDirect, LargeInputsMatchRecordedDirectResults) {
   }
 }
 
+// Inputs whose windows go through the two-thread evaluation and the cut past
+// the peak, and sums over every method of the walker, up to the longest pass.
+// Their numbers were taken once from the engine as it stood before the
+// walker (commit c68d869: the step chain over every index, checked against
+// the direct evaluation on the inputs above), at 10 s to 2 min each.
+TEST(EngineAgainstDirect, LargeInputsMatchTheStepByStepEngine) {
+  const Recorded cases[] = {
+      {"0.5", "200000", "200000", 0x0p+0, 0x1.000000002f1b5p+0, ""},
+      {"0.5", "300000", "150000", 0x1.7ddf7dc420fddp-10, 0x1.005f76d69928dp-1, ""},
+      {"0.3", "3000000", "3000000", 0x0p+0, 0x1.ffffd3deeffe3p-1, ""},
+      {"0.7", "5000000", "4000000", 0x0p+0, 0x1.ffffb258fb617p-1, ""},
+      {"0.5", "2147483647", "2147483647", 0x0p+0, 0x1.e1a504daf425ap-1, ""},
+      {"0.25", "67108864", "16777216", 0x1.d7b402e9f04dap-14, 0x1.00063c003a8d7p-1, ""},
+      {"0.9", "123456789", "111111111", 0x1.f5fb5aa4f588cp-14, 0x1.001363de684a7p-1, ""},
+      {"1e-300", "2147483647", "-2147483648", 0x0p+0, 0x0p+0, "QELM0001 overflow logB=1436455400463.461182\n"},
+      {"0.6", "50000", "100000000", 0x0p+0, 0x1.ffffffe938f58p-1, ""},
+      {"0.999", "30000000", "29990000", 0x0p+0, 0x1.fffff9d87a8cep-1, ""},
+  };
+  for (const Recorded& c : cases) {
+    SCOPED_TRACE(std::string("p=") + c.p + " n=" + c.n + " r=" + c.r);
+    Recorder messages;
+    double single = -1.0;
+    const Inputs in{parse_double(c.p), parse_int32(c.n), parse_int32(c.r)};
+    const std::optional<double> sum = evaluate(in, messages, nullptr, [&](double b) { single = b; });
+    ASSERT_TRUE(sum.has_value());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(single), std::bit_cast<std::uint64_t>(c.single));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*sum), std::bit_cast<std::uint64_t>(c.sum));
+    std::string joined;
+    for (const std::string& m : messages.messages) joined += m;
+    EXPECT_EQ(joined, c.messages);
+  }
+}
+
 // ---- Stopping ----------------------------------------------------------------
 
 class StopAfter : public RunControl {
