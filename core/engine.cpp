@@ -142,7 +142,7 @@ constexpr i64 kTermChunk = 4096;
 
 // What every term of one run shares.
 struct Terms {
-  double p;
+  PowerBase base;
   i64 n;
   double log_n;  // L(n)
 };
@@ -188,7 +188,7 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
     const double log_comb = (i == 0 || i == terms.n)
                                 ? 0.0
                                 : combine_log_sums(terms.log_n, ascending[k], descending[count - 1 - k]);
-    out[k] = binomial_from_logcomb(terms.p, nd, static_cast<double>(i), log_comb, none);
+    out[k] = binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, none);
   }
   return !none.raised;
 }
@@ -371,7 +371,7 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   const i64 first = std::max(narrow->first, window->first);
   const i64 second = std::min(narrow->second, window->second);
 
-  const Terms terms{in.p, n, table.at(n)};
+  const Terms terms{PowerBase(in.p), n, table.at(n)};
   const double done_before = kPassWork * static_cast<double>(last);
   auto window_progress = [&](i64 i) {
     return messages.keep_going((done_before + kTermWork * static_cast<double>(i - first)) / total_work);
@@ -390,7 +390,7 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   LogSumReader ascending(table), descending(table);
   for (i64 i = first; i <= second; ++i) {
     const double log_comb = comb_is_zero(i) ? 0.0 : combine_log_sums(terms.log_n, ascending.at(i), descending.at(n - i));
-    sum = add_term(sum, binomial_from_logcomb(in.p, nd, static_cast<double>(i), log_comb, messages));
+    sum = add_term(sum, binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, messages));
     if (sum > 1.0) break;
     if ((i - first) % 1024 == 0 && !window_progress(i)) break;
   }

@@ -31,6 +31,14 @@ inline double log_times(double x, double y) {
   return static_cast<double>(std::log(static_cast<long double>(x)) * y);
 }
 
+// log x in extended precision, kept whole so that one logarithm serves many
+// products: times(log_of(x), y) == log_times(x, y), bit for bit.
+struct Log {
+  long double value;
+};
+inline Log log_of(double x) { return Log{std::log(static_cast<long double>(x))}; }
+inline double times(const Log& log_x, double y) { return static_cast<double>(log_x.value * y); }
+
 // 1 - p in extended precision, rounded to double.
 inline double one_minus(double p) { return static_cast<double>(1.0L - p); }
 
