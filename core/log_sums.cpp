@@ -143,37 +143,40 @@ class NearLog {
   double inverse_ = 0.0;
 };
 
-// Four lanes of doubles and their comparison masks; the compiler maps them
+// Eight lanes of doubles and their comparison masks; the compiler maps them
 // onto whatever vector unit the target has. Every lane does exactly the
 // operations of log_near.
-typedef double Lanes __attribute__((vector_size(32)));
-typedef std::int64_t Masks __attribute__((vector_size(32)));
+typedef double Lanes __attribute__((vector_size(64)));
+typedef std::int64_t Masks __attribute__((vector_size(64)));
 
 // Offsets counted by one call of block_units: small enough that a doubtful
 // index (about one in 2000) sends few others to the slow path with it.
-constexpr i64 kSubBlock = 64;
+constexpr i64 kSubBlock = 128;
+constexpr i64 kFineBlock = 8;
 
 // Over offsets first .. first + count - 1 from an anchor (count a multiple
-// of 4): the sum of the nearest whole units of log_near. False when any of
+// of 8): the sum of the nearest whole units of log_near. False when any of
 // them lies within limit of halfway between two whole numbers.
-__attribute__((target_clones("avx2", "default"))) bool block_units(double log_anchor, double inverse, double per_unit, double limit, i64 first, i64 count,
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool block_units(double log_anchor, double inverse, double per_unit, double limit, i64 first, i64 count,
                  double& total) {
   const double f = static_cast<double>(first);
-  Lanes offset = {f, f + 1.0, f + 2.0, f + 3.0};
-  Lanes sum = {0.0, 0.0, 0.0, 0.0};
-  Masks doubtful = {0, 0, 0, 0};
+  Lanes offset = {f, f + 1.0, f + 2.0, f + 3.0, f + 4.0, f + 5.0, f + 6.0, f + 7.0};
+  Lanes sum = {};
+  Masks doubtful = {};
   const double squared_limit = limit * limit;
-  for (i64 k = 0; k < count; k += 4) {
+  for (i64 k = 0; k < count; k += 8) {
     const Lanes t = offset * inverse;
     const Lanes y = (log_anchor + t * (1.0 + t * (-0.5 + t * (0x1.5555555555555p-2 + t * -0.25)))) * per_unit;
     const Lanes whole = (y + 0x1p52) - 0x1p52;  // nearest, ties to even (0 <= y < 2^51)
     const Lanes d = y - whole;
     doubtful |= (d * d >= squared_limit);
     sum += whole;
-    offset += 4.0;
+    offset += 8.0;
   }
-  total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-  return (doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) == 0;
+  total = ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7]));
+  std::int64_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= doubtful[k];
+  return any == 0;
 }
 
 }  // namespace
@@ -230,14 +233,21 @@ void LogSumWalker::per_index(std::int64_t end) {
     const i64 count = std::min({kMaxBlock, anchor >> 9, end - index_});
     const double log_anchor = std::log(static_cast<double>(anchor));
     const double inverse = 1.0 / static_cast<double>(anchor);
+    // Sub-blocks of 128; one with a doubtful index is gone through again in
+    // groups of 8, and only a doubtful group index by index.
+    i64 fine_until = 0;
     for (i64 k = 0; k < count;) {
-      const i64 size = std::min(kSubBlock, count - k);
+      const i64 size = std::min(k < fine_until ? kFineBlock : kSubBlock, count - k);
       double total = 0.0;
-      if (size == kSubBlock && block_units(log_anchor, inverse, b.per_unit, limit, k, size, total) &&
+      if (size % 8 == 0 && block_units(log_anchor, inverse, b.per_unit, limit, k, size, total) &&
           units + static_cast<i64>(total) <= kTopUnits) {
         units += static_cast<i64>(total);
         index_ += size;
         k += size;
+        continue;
+      }
+      if (size == kSubBlock) {
+        fine_until = k + kSubBlock;
         continue;
       }
       for (const i64 stop = k + size; k < stop; ++k) {
