@@ -1,9 +1,12 @@
 #include "log_sums.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "binomial.h"
 
@@ -259,7 +262,14 @@ void LogSumWalker::per_index(std::int64_t end) {
           units += step;
           continue;
         }
-        const double sum = log_sum_step(b.value(units), static_cast<double>(index_));
+        const double before = b.value(units);
+        const double sum = log_sum_step(before, static_cast<double>(index_));
+        if (watch_ && watch_->index < 0 && sum < b.top) {
+          const double other = before + b.unit;
+          const i64 gain = b.units(sum) - units;
+          const i64 other_gain = b.units(log_sum_step(other, static_cast<double>(index_))) - (units + 1);
+          if (gain != other_gain) *watch_ = ParityWatch{index_, other_gain - gain};
+        }
         if (sum >= b.top) {  // into the next binade: count there afresh
           sum_ = sum;
           return;
@@ -354,6 +364,9 @@ void LogSumWalker::by_boundaries(std::int64_t end) {
     const double high_level = centre * (1.0 + grid_half);
     i64 past = 0;
     if (!surely_first(high_level, next, past)) past = first_reaching(next, m, true, high_level);
+    if (watch_ && watch_->index < 0 && next < past) {
+      *watch_ = ParityWatch{next, (tie_step(units + 1, m) - (units + 1)) - (tie_step(units, m) - units)};
+    }
     for (; next < past; ++next) {
       const i64 after = tie_step(units, m);
       if (after > kTopUnits) {
@@ -387,31 +400,201 @@ bool LogSumTable::build(std::int64_t last, const std::function<bool(std::int64_t
   return extend(last, keep_going);
 }
 
+namespace {
+
+constexpr std::size_t kMostCheckpoints = 65537;
+
+// Passes at least this long are split over two threads, in stretches of a
+// sixteenth of the pass, between 2^20 and 2^23 indices.
+constexpr i64 kParallelPass = i64{1} << 22;
+
+// A stretch (from, to] of the pass predicted to lie inside binade e, walked
+// from the stand-in start L(from) = 2^e: the units gained up to each index of
+// xs (the checkpoints in the stretch, then to), log x! there, and the first
+// step that depended on the parity.
+struct Stretch {
+  i64 from = 0;
+  i64 to = 0;
+  int e = 0;
+  std::vector<i64> xs;
+  std::vector<i64> gains;
+  std::vector<long double> log_factorials;
+  LogSumWalker::ParityWatch watch;
+  bool inside = false;  // the stand-in walk stayed inside the binade
+};
+
+void walk_stretch(Stretch& s) {
+  const double bottom = std::ldexp(1.0, s.e);
+  const Binade b(bottom);
+  LogSumWalker walker(s.from, bottom);
+  s.watch = {};
+  walker.watch_parity(&s.watch);
+  s.gains.clear();
+  s.log_factorials.clear();
+  s.inside = false;
+  for (i64 x : s.xs) {
+    const double sum = walker.advance_to(x);
+    if (!(sum < b.top)) return;
+    s.gains.push_back(b.units(sum) - (i64{1} << 52));
+    s.log_factorials.push_back(smooth_log_factorial(static_cast<long double>(x)));
+  }
+  s.inside = true;
+}
+
+// The stretches of the pass from..last that lie inside one binade with room
+// to spare: the sum is within x * 0.51 units (plus one) of log x!, so its
+// binade can change only within that distance, in indices, of where log x!
+// crosses a power of two.
+std::vector<Stretch> plan_stretches(i64 from, i64 last, i64 spacing) {
+  std::vector<Stretch> plan;
+  const i64 length = std::clamp((last - from) / 16, i64{1} << 20, i64{1} << 23);
+  auto lf = [](i64 x) { return smooth_log_factorial(static_cast<long double>(x)); };
+  auto reach = [&](i64 x) {  // indices within which the binade may change near x
+    const long double value = lf(x);
+    const long double drift = static_cast<long double>(x) * 0.51L * ulp_at(value + 1.0L) + 1.0L;
+    return static_cast<i64>(drift / std::log(static_cast<long double>(x))) + 64;
+  };
+  i64 a = std::max(from, kPerIndexFrom * 2);
+  while (a < last) {
+    const int e = std::ilogb(static_cast<double>(lf(a)));
+    const long double top = std::ldexp(1.0L, e + 1);
+    i64 lo = a, hi = last + 1;  // the first x with log x! >= top, or last + 1
+    if (lf(last) < top) {
+      lo = last + 1;
+    } else {
+      while (lo < hi) {
+        const i64 mid = lo + (hi - lo) / 2;
+        if (lf(mid) >= top) hi = mid; else lo = mid + 1;
+      }
+    }
+    const i64 cross = lo;
+    const i64 margin = reach(std::min(cross, last));
+    const i64 begin = a + margin, end = std::min(last, cross - margin);
+    for (i64 f = begin; f + spacing < end; f += length) {
+      Stretch s;
+      s.from = f;
+      s.to = std::min(end, f + length);
+      s.e = e;
+      for (i64 x = (f / spacing + 1) * spacing; x < s.to; x += spacing) s.xs.push_back(x);
+      s.xs.push_back(s.to);
+      plan.push_back(std::move(s));
+    }
+    a = cross + margin;
+  }
+  return plan;
+}
+
+// Walks the planned stretches on a second thread and the calling one; the
+// caller takes them in order. Stretches are claimed in order by whichever
+// thread is free, at most kAhead beyond the one the caller takes.
+class ParallelStretches {
+ public:
+  explicit ParallelStretches(std::vector<Stretch>& plan)
+      : plan_(plan), ready_(plan.size()) {
+    for (auto& r : ready_) r.store(false);
+    worker_ = std::thread([this] {
+      while (!stop_.load(std::memory_order_relaxed)) {
+        if (!walk_one() && claimed_.load() >= static_cast<i64>(plan_.size())) break;
+        if (claimed_.load() >= taken_.load(std::memory_order_acquire) + kAhead) std::this_thread::yield();
+      }
+    });
+  }
+  ~ParallelStretches() {
+    stop_.store(true);
+    worker_.join();
+  }
+  ParallelStretches(const ParallelStretches&) = delete;
+  ParallelStretches& operator=(const ParallelStretches&) = delete;
+
+  // Stretch k, walked, waiting or helping until it is.
+  const Stretch& take(i64 k) {
+    taken_.store(k, std::memory_order_release);
+    while (!ready_[static_cast<std::size_t>(k)].load(std::memory_order_acquire)) {
+      if (!walk_one()) std::this_thread::yield();
+    }
+    return plan_[static_cast<std::size_t>(k)];
+  }
+
+ private:
+  static constexpr i64 kAhead = 4;
+
+  bool walk_one() {
+    i64 k = claimed_.load();
+    if (k >= static_cast<i64>(plan_.size()) || k >= taken_.load(std::memory_order_acquire) + kAhead) return false;
+    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
+    walk_stretch(plan_[static_cast<std::size_t>(k)]);
+    ready_[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
+    return true;
+  }
+
+  std::vector<Stretch>& plan_;
+  std::vector<std::atomic<bool>> ready_;
+  std::atomic<i64> claimed_{0};
+  std::atomic<i64> taken_{0};
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
+
+}  // namespace
+
 bool LogSumTable::extend(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going) {
   if (spacing_ == 0) {
     spacing_ = kLogSumSpacing;
     checkpoints_.assign(1, 0.0);
   }
   if (last <= last_) return true;
-  constexpr std::size_t kMostCheckpoints = 65537;
+  // One spacing for the whole extension, wide enough for every checkpoint.
+  while (static_cast<std::size_t>(last / spacing_) + 1 > kMostCheckpoints) {
+    for (std::size_t k = 0; 2 * k < checkpoints_.size(); ++k) checkpoints_[k] = checkpoints_[2 * k];
+    checkpoints_.resize((checkpoints_.size() + 1) / 2);
+    spacing_ *= 2;
+  }
   const i64 start = static_cast<i64>(checkpoints_.size() - 1) * spacing_;
   LogSumWalker walker(start, checkpoints_.back());
   int since_asked = 0;
-  for (i64 x = start + spacing_; x <= last; x = (x / spacing_ + 1) * spacing_) {
-    const double sum = walker.advance_to(x);
-    if (checkpoints_.size() == kMostCheckpoints) {  // keep every other one
-      for (std::size_t k = 0; 2 * k < checkpoints_.size(); ++k) checkpoints_[k] = checkpoints_[2 * k];
-      checkpoints_.resize((checkpoints_.size() + 1) / 2);
-      spacing_ *= 2;
+  // Records L(x) at a checkpoint or at the end of a stretch.
+  auto measured = [&](i64 x, double sum, long double log_factorial) {
+    if (x % spacing_ == 0 && x / spacing_ == static_cast<i64>(checkpoints_.size())) checkpoints_.push_back(sum);
+    worst_ = std::max(worst_, std::fabs(sum - log_factorial));
+  };
+  // Walks in order to x, measuring at every checkpoint on the way.
+  auto walk_to = [&](i64 x) {
+    for (i64 c = (walker.index() / spacing_ + 1) * spacing_; c <= x; c += spacing_) {
+      measured(c, walker.advance_to(c), smooth_log_factorial(static_cast<long double>(c)));
+      if (keep_going && ++since_asked == 16) {
+        since_asked = 0;
+        if (!keep_going(c)) return false;
+      }
     }
-    if (x % spacing_ == 0) checkpoints_.push_back(sum);
-    worst_ = std::max(worst_, std::fabs(sum - smooth_log_factorial(static_cast<long double>(x))));
-    if (keep_going && ++since_asked == 16) {
-      since_asked = 0;
-      if (!keep_going(x)) return false;
+    walker.advance_to(x);
+    return true;
+  };
+
+  if (last - start >= kParallelPass) {
+    std::vector<Stretch> plan = plan_stretches(start, last, spacing_);
+    ParallelStretches parallel(plan);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      if (!walk_to(plan[k].from)) return false;
+      const Stretch& s = parallel.take(static_cast<i64>(k));
+      const Binade b(walker.sum());
+      const i64 from_units = b.units(walker.sum());
+      if (s.inside && b.e == s.e && from_units + s.gains.back() + 1 <= kTopUnits) {
+        const bool odd = (from_units & 1) != 0;
+        for (std::size_t j = 0; j < s.xs.size(); ++j) {
+          const i64 x = s.xs[j];
+          const i64 shift = (odd && s.watch.index >= 0 && x >= s.watch.index) ? s.watch.shift : 0;
+          measured(x, b.value(from_units + s.gains[j] + shift), s.log_factorials[j]);
+        }
+        walker = LogSumWalker(s.to, b.value(from_units + s.gains.back() +
+                                            ((odd && s.watch.index >= 0) ? s.watch.shift : 0)));
+      } else if (!walk_to(s.to)) {
+        return false;
+      }
+      if (keep_going && !keep_going(s.to)) return false;
     }
   }
-  last_sum_ = walker.advance_to(last);
+  if (!walk_to(last)) return false;
+  last_sum_ = walker.sum();
   last_ = last;
   worst_ = std::max(worst_, std::fabs(last_sum_ - smooth_log_factorial(static_cast<long double>(last))));
   return true;

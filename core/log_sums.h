@@ -39,6 +39,16 @@ class LogSumWalker {
   std::int64_t index() const { return index_; }
   double sum() const { return sum_; }
 
+  // For walks from a stand-in start: the first step whose outcome depended on
+  // the parity of the sum in units (an exact halfway point), and by how many
+  // units a start of the other parity would have gained more from then on
+  // (-1 or +1). Until that step, both starts gain the same.
+  struct ParityWatch {
+    std::int64_t index = -1;
+    std::int64_t shift = 0;
+  };
+  void watch_parity(ParityWatch* watch) { watch_ = watch; }
+
  private:
   void per_index(std::int64_t end);
   void by_boundaries(std::int64_t end);
@@ -46,6 +56,7 @@ class LogSumWalker {
 
   std::int64_t index_;
   double sum_;
+  ParityWatch* watch_ = nullptr;
 };
 
 // log i for anchor <= i <= anchor + anchor / 512 (anchor >= 2^16), from the
@@ -60,7 +71,12 @@ class LogSumTable {
  public:
   // Runs the sum from 1 to last in one ascending pass. Calls keep_going with
   // the index reached now and then; stops and returns false as soon as it
-  // answers false. Memory: at most 65 537 doubles.
+  // answers false. Memory: at most 65 537 doubles. Long passes are split
+  // over two threads: stretches inside one binade are walked ahead from a
+  // stand-in start at the bottom of the binade, which gains the same units as
+  // the true sum up to the parity of its first halfway step, and joined in
+  // order with the true sum; the few indices around each change of binade
+  // are walked in order.
   bool build(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going);
 
   // Continues a built table to a larger last (same contract as build).
