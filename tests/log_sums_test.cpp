@@ -175,3 +175,43 @@ TEST(LogSumTable, ExtendEqualsOneBuild) {
 
 }  // namespace
 }  // namespace tolmav
+
+namespace tolmav {
+namespace {
+
+// A walk from the bottom of a binade, 2^e, gains the same units as a walk
+// from any other sum of that binade with an even count of units; one with an
+// odd count gains the same up to the first halfway step the stand-in noted,
+// and ParityWatch::shift more from there on. Starts of both parities, in the
+// per-index and the boundary ranges, stretches holding many halfway steps.
+TEST(LogSumWalker, StandInStartPredictsAnyStartOfTheBinade) {
+  for (std::int64_t x : {std::int64_t{3'000'000}, std::int64_t{50'000'000}, std::int64_t{3'000'000'000}}) {
+    const double typical = static_cast<double>(smooth_log_factorial(static_cast<long double>(x)));
+    const int e = std::ilogb(typical);
+    const double bottom = std::ldexp(1.0, e);
+    const double unit = std::ldexp(1.0, e - 52);
+    LogSumWalker stand_in(x, bottom);
+    LogSumWalker::ParityWatch watch;
+    stand_in.watch_parity(&watch);
+    // Long, but short enough that every start below stays in the binade.
+    const std::int64_t length =
+        std::min<std::int64_t>(2'000'000, static_cast<std::int64_t>(0.2 * bottom / std::log(static_cast<double>(x))));
+    std::vector<double> gains;
+    for (std::int64_t k = 1; k <= 8; ++k) gains.push_back((stand_in.advance_to(x + k * length / 8) - bottom) / unit);
+    ASSERT_GE(watch.index, x + 1) << "no halfway step in the stretch";
+    ASSERT_TRUE(watch.shift == 1 || watch.shift == -1);
+    for (double start : {bottom * 1.25, bottom * 1.25 + unit, bottom * 1.5 + 7 * unit, bottom * 1.75 + 2 * unit}) {
+      const bool odd = std::fmod(start / unit, 2.0) != 0.0;
+      LogSumWalker real(x, start);
+      for (std::int64_t k = 1; k <= 8; ++k) {
+        const std::int64_t at = x + k * length / 8;
+        const double shift = (odd && at >= watch.index) ? static_cast<double>(watch.shift) : 0.0;
+        ASSERT_EQ(real.advance_to(at), start + (gains[static_cast<std::size_t>(k - 1)] + shift) * unit)
+            << "x = " << x << ", start " << start << ", at " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolmav
