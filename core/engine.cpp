@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -208,18 +209,23 @@ class ParallelTerms {
         worker_scratch_(static_cast<std::size_t>(2 * kTermChunk)),
         own_scratch_(static_cast<std::size_t>(2 * kTermChunk)) {
     for (auto& r : ready_) r.store(-1);
-    worker_ = std::thread([this] {
-      while (!stop_.load(std::memory_order_relaxed)) {
-        if (!compute_one(worker_scratch_.data())) {
-          if (claimed_.load() >= chunks_) break;
-          std::this_thread::yield();
+    // Without a second thread (none can be started) the caller does all the
+    // work itself, through the same claiming.
+    try {
+      worker_ = std::thread([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+          if (!compute_one(worker_scratch_.data())) {
+            if (claimed_.load() >= chunks_) break;
+            std::this_thread::yield();
+          }
         }
-      }
-    });
+      });
+    } catch (const std::system_error&) {
+    }
   }
   ~ParallelTerms() {
     stop_.store(true);
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
   }
   ParallelTerms(const ParallelTerms&) = delete;
   ParallelTerms& operator=(const ParallelTerms&) = delete;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -492,16 +493,21 @@ class ParallelStretches {
   explicit ParallelStretches(std::vector<Stretch>& plan)
       : plan_(plan), ready_(plan.size()) {
     for (auto& r : ready_) r.store(false);
-    worker_ = std::thread([this] {
-      while (!stop_.load(std::memory_order_relaxed)) {
-        if (!walk_one() && claimed_.load() >= static_cast<i64>(plan_.size())) break;
-        if (claimed_.load() >= taken_.load(std::memory_order_acquire) + kAhead) std::this_thread::yield();
-      }
-    });
+    // Without a second thread (none can be started) the caller does all the
+    // work itself, through the same claiming.
+    try {
+      worker_ = std::thread([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+          if (!walk_one() && claimed_.load() >= static_cast<i64>(plan_.size())) break;
+          if (claimed_.load() >= taken_.load(std::memory_order_acquire) + kAhead) std::this_thread::yield();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
   }
   ~ParallelStretches() {
     stop_.store(true);
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
   }
   ParallelStretches(const ParallelStretches&) = delete;
   ParallelStretches& operator=(const ParallelStretches&) = delete;
