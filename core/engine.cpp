@@ -345,10 +345,12 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   auto comb_is_zero = [n](i64 i) { return i == 0 || i == n; };
   const i64 single_last = (single_needed && !comb_is_zero(r)) ? std::max({n, r, n - r}) : 0;
   i64 last = single_last;
+  bool terms_need_sums = false;  // some term of the window has log C from the sums
   if (window) {
     const i64 size = window->second - window->first + 1;
     const i64 zeros = (window->first <= 0 ? 1 : 0) + (n != 0 && window->first <= n && n <= window->second ? 1 : 0);
-    if (size > zeros) last = std::max({last, n, window->second, n - window->first});
+    terms_need_sums = size > zeros;
+    if (terms_need_sums) last = std::max({last, n, window->second, n - window->first});
   }
 
   // One ascending pass of the running sum, first as far as the single term
@@ -377,7 +379,7 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   const i64 first = std::max(narrow->first, window->first);
   const i64 second = std::min(narrow->second, window->second);
 
-  const Terms terms{PowerBase(in.p), n, table.at(n)};
+  const Terms terms{PowerBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
   const double done_before = kPassWork * static_cast<double>(last);
   auto window_progress = [&](i64 i) {
     return messages.keep_going((done_before + kTermWork * static_cast<double>(i - first)) / total_work);
