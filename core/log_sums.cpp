@@ -153,6 +153,15 @@ class NearLog {
 typedef double Lanes __attribute__((vector_size(64)));
 typedef std::int64_t Masks __attribute__((vector_size(64)));
 
+// On x86-64 block_units is compiled for AVX-512, AVX2 and the baseline, and
+// the processor's best is chosen at load time; the same operations on every
+// lane, without fused multiply-adds, so every version gives the same values.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define TOLMAV_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define TOLMAV_WIDEST_VECTORS
+#endif
+
 // Offsets counted by one call of block_units: small enough that a doubtful
 // index (about one in 2000) sends few others to the slow path with it.
 constexpr i64 kSubBlock = 128;
@@ -161,7 +170,7 @@ constexpr i64 kFineBlock = 8;
 // Over offsets first .. first + count - 1 from an anchor (count a multiple
 // of 8): the sum of the nearest whole units of log_near. False when any of
 // them lies within limit of halfway between two whole numbers.
-__attribute__((target_clones("avx512f", "avx2", "default"))) bool block_units(double log_anchor, double inverse, double per_unit, double limit, i64 first, i64 count,
+TOLMAV_WIDEST_VECTORS bool block_units(double log_anchor, double inverse, double per_unit, double limit, i64 first, i64 count,
                  double& total) {
   const double f = static_cast<double>(first);
   Lanes offset = {f, f + 1.0, f + 2.0, f + 3.0, f + 4.0, f + 5.0, f + 6.0, f + 7.0};
