@@ -22,7 +22,7 @@ constexpr i64 kChunk = 1024;
 
 // Below this index the walker takes the step chain, from it up to
 // kBoundariesFrom it counts units index by index, above it by boundaries.
-constexpr i64 kPerIndexFrom = i64{1} << 16;
+constexpr i64 kPerIndexFrom = i64{1} << 13;
 constexpr i64 kBoundariesFrom = i64{1} << 26;
 
 // Smaller sums are walked by the step chain: the units are counted only where

@@ -59,7 +59,7 @@ class LogSumWalker {
   ParityWatch* watch_ = nullptr;
 };
 
-// log i for anchor <= i <= anchor + anchor / 512 (anchor >= 2^16), from the
+// log i for anchor <= i <= anchor + anchor / 512 (anchor >= 2^13), from the
 // double log of the anchor and four terms of the series of log(1 + t). Within
 // kNearLogError of the extended log of i; the walker relies on that bound.
 double log_near(double log_anchor, double inverse_anchor, double offset);

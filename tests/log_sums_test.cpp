@@ -51,7 +51,7 @@ TEST(LogSumWalker, SmallXMatchesLogFactorialSum) {
   }
 }
 
-// One walk from 0 past the two changes of method (2^16, 2^26), against the
+// One walk from 0 past the two changes of method (2^13, 2^26), against the
 // chain every 4096 indices and at every index in stretches around them.
 TEST(LogSumWalker, FromZeroThroughEveryMethod) {
   const i64 last = (i64{1} << 26) + 3'000'000;
@@ -61,7 +61,7 @@ TEST(LogSumWalker, FromZeroThroughEveryMethod) {
     chain = advance_log_sum(chain, x - 4095, 4096);
     ASSERT_EQ(walker.advance_to(x), chain) << x;
   }
-  for (i64 x : {(i64{1} << 16) - 100, (i64{1} << 26) - 5000}) {
+  for (i64 x : {(i64{1} << 13) - 100, (i64{1} << 16) - 100, (i64{1} << 26) - 5000}) {
     SCOPED_TRACE(x);
     LogSumWalker to_start;
     expect_walker_matches_chain(x, to_start.advance_to(x), 10'000);
@@ -108,7 +108,7 @@ TEST(LogSumWalker, TieZonesAtTheTop) {
 }
 
 // The walker trusts log_near to within kNearLogError of the extended log:
-// check every index from 2^16 to 2^22 with anchors as the per-index blocks
+// check every index from 2^13 to 2^22 with anchors as the per-index blocks
 // set them, and random anchors and offsets up to 2^33.
 TEST(LogNear, WithinItsErrorOfTheExtendedLog) {
   auto check = [](i64 anchor, i64 offset) {
@@ -117,13 +117,13 @@ TEST(LogNear, WithinItsErrorOfTheExtendedLog) {
     const long double exact = std::log(static_cast<long double>(anchor + offset));
     return std::fabs(value - exact) <= kNearLogError;
   };
-  for (i64 anchor = i64{1} << 16; anchor < (i64{1} << 22);) {
+  for (i64 anchor = i64{1} << 13; anchor < (i64{1} << 22);) {
     const i64 count = std::min<i64>(2048, anchor >> 9);
     for (i64 offset = 0; offset < count; ++offset) ASSERT_TRUE(check(anchor, offset)) << anchor << "+" << offset;
     anchor += count;
   }
   std::mt19937_64 random(9);
-  std::uniform_int_distribution<i64> index(i64{1} << 16, i64{1} << 33);
+  std::uniform_int_distribution<i64> index(i64{1} << 13, i64{1} << 33);
   for (int k = 0; k < 1'000'000; ++k) {
     const i64 anchor = index(random);
     const i64 offset = (anchor >> 9) - static_cast<i64>(random() % 4);
