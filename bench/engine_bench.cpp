@@ -1,7 +1,5 @@
 // Direct evaluation against the engine, and the pieces the engine is made of.
 // Run: build/bench/engine_bench [--benchmark_filter=...]
-// The largest input takes tens of seconds; it runs only when its name is
-// asked for: --benchmark_filter=Largest.
 #include <sys/resource.h>
 
 #include <cmath>
@@ -75,15 +73,44 @@ BENCHMARK(BM_Engine_RisN)->RangeMultiplier(100)->Range(1000, 10'000'000)->Unit(b
 BENCHMARK(BM_Engine_RTwiceN)->RangeMultiplier(100)->Range(1000, 10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_RNegative)->RangeMultiplier(100)->Range(1000, 10'000'000)->Unit(benchmark::kMillisecond);
 
-// Any r with n = 10^6: the worst case below 10^6 is the full range.
+// Any r with n = 10^6 and n = 10^7: the worst cases are the whole window
+// (r >= n) and the longest pass.
 void BM_Engine_Million(benchmark::State& state) { run_engine(state, inputs(0.5, 1'000'000, state.range(0))); }
 BENCHMARK(BM_Engine_Million)->Arg(0)->Arg(500'000)->Arg(1'000'000)->Arg(2'147'483'647)->Unit(benchmark::kMillisecond);
+void BM_Engine_TenMillion(benchmark::State& state) { run_engine(state, inputs(0.5, 10'000'000, state.range(0))); }
+BENCHMARK(BM_Engine_TenMillion)->Arg(0)->Arg(5'000'000)->Arg(10'000'000)->Arg(2'147'483'647)->Arg(-2'147'483'647 - 1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The largest input of the 32-bit range, and the longest pass (n - r = 2^32 - 1).
+// The inputs of the speed table in the README (wall time: the engine uses two
+// threads). Largest_NisR is the widest window of terms, Largest_LongestPass
+// the longest pass of the running sum (n - r = 2^32 - 1).
 void BM_Largest_NisR(benchmark::State& state) { run_engine(state, inputs(0.5, 2147483647, 2147483647)); }
 void BM_Largest_LongestPass(benchmark::State& state) { run_engine(state, inputs(1e-300, 2147483647, -2147483647 - 1)); }
-BENCHMARK(BM_Largest_NisR)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Largest_LongestPass)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+void BM_Table_SmallP(benchmark::State& state) { run_engine(state, inputs(0.001, 2'000'000'000, 2'000'000)); }
+void BM_Table_Billion(benchmark::State& state) { run_engine(state, inputs(0.3, 1'000'000'000, 300'000'000)); }
+BENCHMARK(BM_Largest_NisR)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Largest_LongestPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Table_SmallP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Table_Billion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The running sum from 0 to x with the walker (one thread).
+void BM_Walker(benchmark::State& state) {
+  for (auto _ : state) {
+    LogSumWalker walker;
+    benchmark::DoNotOptimize(walker.advance_to(state.range(0)));
+  }
+}
+BENCHMARK(BM_Walker)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Arg(1'000'000'000)->Arg(4'294'967'295)
+    ->Unit(benchmark::kMillisecond);
+
+// The table the engine builds: the walk plus checkpoints and the drift.
+void BM_LogSumTable(benchmark::State& state) {
+  for (auto _ : state) {
+    LogSumTable table;
+    benchmark::DoNotOptimize(table.build(state.range(0), nullptr));
+  }
+}
+BENCHMARK(BM_LogSumTable)->Arg(10'000'000)->Arg(4'294'967'295)->Unit(benchmark::kMillisecond);
 
 // The running sum on its own, per step.
 void BM_LogSumSteps(benchmark::State& state) {
@@ -115,15 +142,4 @@ BENCHMARK(BM_Round15);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Without a filter, leave out the two runs of tens of seconds.
-  bool filtered = false;
-  for (int i = 1; i < argc; ++i) filtered |= std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
-  benchmark::Initialize(&argc, argv);
-  if (filtered) {
-    benchmark::RunSpecifiedBenchmarks();
-  } else {
-    benchmark::RunSpecifiedBenchmarks(nullptr, nullptr, "-Largest");
-  }
-  benchmark::Shutdown();
-}
+BENCHMARK_MAIN();

@@ -41,10 +41,25 @@ double logpow(double x, double y, MessageSink& messages) {
   return 0.0;
 }
 
+namespace {
+
+// logpow(x, y) given the extended log of x.
+double logpow_from(double x, const extended::Log& log_x, double y, MessageSink& messages) {
+  if (x != 0.0) return round15(extended::times(log_x, y));
+  return logpow(x, y, messages);
+}
+
+}  // namespace
+
 double binomial_from_logcomb(double p, double nd, double rd, double log_comb,
                              MessageSink& messages) {
-  const double power_p = logpow(p, rd, messages);
-  const double power_q = logpow(extended::one_minus(p), nd - rd, messages);
+  return binomial_from_logcomb(PowerBase(p), nd, rd, log_comb, messages);
+}
+
+double binomial_from_logcomb(const PowerBase& base, double nd, double rd, double log_comb,
+                             MessageSink& messages) {
+  const double power_p = logpow_from(base.p, base.log_p, rd, messages);
+  const double power_q = logpow_from(base.q, base.log_q, nd - rd, messages);
   const double log_b = extended::sum3(log_comb, power_p, power_q);
   if (log_b > 700.0) {
     messages.ShowMessage(cformat("QELM0001 overflow logB=%lf\n", log_b));

@@ -43,6 +43,21 @@ inline double log_sum_step(double sum, double i) {
 double binomial_from_logcomb(double p, double nd, double rd, double log_comb,
                              MessageSink& messages);
 
+// p, 1 - p and their extended logarithms, for evaluating many terms with one
+// p: binomial_from_logcomb(PowerBase(p), ...) gives what
+// binomial_from_logcomb(p, ...) gives, bit for bit, without taking the two
+// logarithms again.
+struct PowerBase {
+  explicit PowerBase(double p_)
+      : p(p_), q(extended::one_minus(p_)), log_p(extended::log_of(p_)), log_q(extended::log_of(q)) {}
+  double p;
+  double q;
+  extended::Log log_p;
+  extended::Log log_q;
+};
+double binomial_from_logcomb(const PowerBase& base, double nd, double rd, double log_comb,
+                             MessageSink& messages);
+
 // logcomb's final combination of its three sums.
 inline double combine_log_sums(double s1, double s2, double s3) {
   return extended::difference3(s1, s2, s3);

@@ -1,14 +1,20 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "binomial.h"
 #include "extended.h"
 #include "log_sums.h"
+#include "round15.h"
 
 namespace tolmav {
 namespace {
@@ -63,17 +69,23 @@ struct SmoothLogB {
     return 3.0L * drift + 1e-14L * (3.0L * g + powers) + 1e-3L;
   }
 
-  // The i in [0, last] with at(i) >= level, as [first, second].
-  std::optional<std::pair<i64, i64>> interval_above(i64 last, long double level) const {
-    if (last < 0) return std::nullopt;
+  // The i in [0, last] where at(i) is largest (last >= 0): the peak of a
+  // concave sequence.
+  i64 peak(i64 last) const {
     i64 lo = 0, hi = last;
-    while (lo < hi) {  // the peak of a concave sequence
+    while (lo < hi) {
       const i64 mid = lo + (hi - lo) / 2;
       if (at(mid + 1) > at(mid)) lo = mid + 1; else hi = mid;
     }
-    const i64 peak = lo;
+    return lo;
+  }
+
+  // The i in [0, last] with at(i) >= level, as [first, second].
+  std::optional<std::pair<i64, i64>> interval_above(i64 last, long double level) const {
+    if (last < 0) return std::nullopt;
+    const i64 peak = this->peak(last);
     if (at(peak) < level) return std::nullopt;
-    lo = 0, hi = peak;  // first i with at(i) >= level
+    i64 lo = 0, hi = peak;  // first i with at(i) >= level
     while (lo < hi) {
       const i64 mid = lo + (hi - lo) / 2;
       if (at(mid) >= level) hi = mid; else lo = mid + 1;
@@ -118,6 +130,195 @@ long double ulp_near(long double value) {
   return std::nextafter(v, HUGE_VAL) - v;
 }
 
+// Progress counts a step of the running sum as kPassWork and a term as
+// kTermWork: roughly what each costs.
+constexpr double kPassWork = 1.0;
+constexpr double kTermWork = 1000.0;
+
+// Windows of at least this many terms are evaluated on two threads.
+constexpr i64 kParallelTerms = 16384;
+
+// Terms are evaluated in chunks of this many.
+constexpr i64 kTermChunk = 4096;
+
+// What every term of one run shares.
+struct Terms {
+  PowerBase base;
+  i64 n;
+  double log_n;  // L(n)
+};
+
+// Counts messages that must not come: the parallel evaluation runs only
+// where no term can raise one.
+class NoMessages : public MessageSink {
+ public:
+  void ShowMessage(const std::string&) override { raised = true; }
+  bool raised = false;
+};
+
+// L(x) for x = from .. from + count - 1 into out (0 for x < 1): the table's
+// value at the first index and the step chain from there.
+void fill_stretch(const LogSumTable& table, i64 from, i64 count, double* out) {
+  i64 k = 0;
+  for (; k < count && from + k < 1; ++k) out[k] = 0.0;
+  if (k == count) return;
+  out[k] = table.at(from + k);
+  advance_log_sum(out[k], from + k + 1, count - k - 1, out + k + 1);
+}
+
+// round15 of the terms at first .. first + count - 1 into out, as add_term
+// rounds them; scratch holds 2 * kTermChunk doubles. False if any term
+// raised a message.
+//
+// Without a message a term is 0.0 or round15(e^logB) with |logB| <= 700, a
+// normal double, and round15 leaves such a value unchanged: it lies within
+// half an ulp (under 1.2 units of the sixteenth digit) of its fifteen-digit
+// decimal D, so its sixteen-digit text is D or one unit of the sixteenth
+// digit to either side, which rounds back to D, and D reads back as the
+// value. So the term is already what add_term adds.
+bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 count, double* scratch,
+                   double* out) {
+  double* ascending = scratch;                // L(first + k)
+  double* descending = scratch + kTermChunk;  // L(n - first - count + 1 + k)
+  fill_stretch(table, first, count, ascending);
+  fill_stretch(table, terms.n - first - count + 1, count, descending);
+  NoMessages none;
+  const double nd = static_cast<double>(terms.n);
+  for (i64 k = 0; k < count; ++k) {
+    const i64 i = first + k;
+    const double log_comb = (i == 0 || i == terms.n)
+                                ? 0.0
+                                : combine_log_sums(terms.log_n, ascending[k], descending[count - 1 - k]);
+    out[k] = binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, none);
+  }
+  return !none.raised;
+}
+
+// Evaluates the chunks of a window on a second thread and the calling one,
+// into a ring of slots; the caller takes them in order. Chunks are claimed in
+// order by whichever thread is free.
+class ParallelTerms {
+ public:
+  ParallelTerms(const LogSumTable& table, const Terms& terms, i64 first, i64 second)
+      : table_(table),
+        terms_(terms),
+        first_(first),
+        second_(second),
+        chunks_((second - first) / kTermChunk + 1),
+        slots_(static_cast<std::size_t>(kRing * kTermChunk)),
+        worker_scratch_(static_cast<std::size_t>(2 * kTermChunk)),
+        own_scratch_(static_cast<std::size_t>(2 * kTermChunk)) {
+    for (auto& r : ready_) r.store(-1);
+    // Without a second thread (none can be started) the caller does all the
+    // work itself, through the same claiming.
+    try {
+      worker_ = std::thread([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+          if (!compute_one(worker_scratch_.data())) {
+            if (claimed_.load() >= chunks_) break;
+            std::this_thread::yield();
+          }
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~ParallelTerms() {
+    stop_.store(true);
+    if (worker_.joinable()) worker_.join();
+  }
+  ParallelTerms(const ParallelTerms&) = delete;
+  ParallelTerms& operator=(const ParallelTerms&) = delete;
+
+  i64 chunks() const { return chunks_; }
+  i64 first_of(i64 chunk) const { return first_ + chunk * kTermChunk; }
+  i64 size_of(i64 chunk) const { return std::min(kTermChunk, second_ - first_of(chunk) + 1); }
+
+  // The rounded terms of chunk k, waiting or helping until they are there;
+  // null if a term raised a message.
+  const double* terms(i64 k) {
+    std::atomic<i64>& ready = ready_[static_cast<std::size_t>(k % kRing)];
+    while (ready.load(std::memory_order_acquire) != k) {
+      if (!compute_one(own_scratch_.data())) std::this_thread::yield();
+    }
+    return failed_.load() ? nullptr : slot(k);
+  }
+
+  // Chunk k has been summed; its slot may be reused.
+  void done(i64 k) { consumed_.store(k + 1, std::memory_order_release); }
+
+ private:
+  static constexpr i64 kRing = 8;
+
+  double* slot(i64 k) { return slots_.data() + (k % kRing) * kTermChunk; }
+
+  // Claims and evaluates the next chunk if its slot is free; false when
+  // there was nothing to do now.
+  bool compute_one(double* scratch) {
+    i64 k = claimed_.load();
+    if (k >= chunks_ || k >= consumed_.load(std::memory_order_acquire) + kRing) return false;
+    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
+    if (!rounded_terms(table_, terms_, first_of(k), size_of(k), scratch, slot(k))) failed_.store(true);
+    ready_[static_cast<std::size_t>(k % kRing)].store(k, std::memory_order_release);
+    return true;
+  }
+
+  const LogSumTable& table_;
+  const Terms terms_;
+  const i64 first_, second_, chunks_;
+  std::vector<double> slots_;
+  std::vector<double> worker_scratch_, own_scratch_;
+  std::array<std::atomic<i64>, kRing> ready_;
+  std::atomic<i64> claimed_{0};
+  std::atomic<i64> consumed_{0};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
+
+// Past the peak the terms fall. Once the sum holds the peak term (at least
+// e^(logB - tolerance) there), a term below a quarter of the 64-bit unit of
+// that lower bound leaves the extended addition, and so the sum, unchanged:
+// the last index whose term may still count, for a run without messages
+// whose window holds the peak.
+i64 last_that_counts(const SmoothLogB& smooth, i64 peak, i64 second, long double tolerance) {
+  if (peak >= second) return second;
+  const long double least_sum = smooth.at(peak) - tolerance - 0.01L;  // log of a lower bound
+  const long double ln2 = 0.693147180559945309417L;
+  const long double quarter_unit = (std::floor(least_sum / ln2) - 65.0L) * ln2 - 0.01L;
+  if (!(smooth.at(second) + tolerance < quarter_unit)) return second;
+  i64 lo = peak, hi = second;  // at(lo) + tolerance >= quarter_unit > at(hi) + tolerance
+  if (smooth.at(lo) + tolerance < quarter_unit) return peak;
+  while (hi - lo > 1) {
+    const i64 mid = lo + (hi - lo) / 2;
+    if (smooth.at(mid) + tolerance < quarter_unit) hi = mid; else lo = mid;
+  }
+  return lo;
+}
+
+// The cumulative sum over the window first .. second, whose terms cannot
+// raise a message, with the terms evaluated on two threads. Empty when the
+// progress callback said stop.
+template <class Progress>
+std::optional<double> sum_in_parallel(const LogSumTable& table, const Terms& terms, i64 first, i64 second,
+                                      Progress& progress) {
+  ParallelTerms parallel(table, terms, first, second);
+  double sum = 0.0;
+  for (i64 k = 0; k < parallel.chunks(); ++k) {
+    const double* rounded = parallel.terms(k);
+    if (!rounded) return std::nullopt;
+    // add_term(sum, t) is the extended addition of round15(t): the workers
+    // have rounded the terms already.
+    for (i64 j = 0; j < parallel.size_of(k); ++j) {
+      sum = extended::add(sum, rounded[j]);
+      if (sum > 1.0) return sum;
+    }
+    parallel.done(k);
+    if (!progress(parallel.first_of(k) + parallel.size_of(k))) return std::nullopt;
+  }
+  return sum;
+}
+
 }  // namespace
 
 std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* control,
@@ -136,66 +337,72 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   const double drift = static_cast<double>(
       extent * ulp_near(smooth_log_factorial(static_cast<long double>(extent)) + 1.0L) * 0.51L + 1.0L);
   long double level = -700.0L - smooth.tolerance(drift, extent);
-  bool single_needed = smooth.at(r) >= level;
+  const bool single_needed = smooth.at(r) >= level;
   auto window = smooth.interval_above(r, level);
 
   // Which running sums the terms to evaluate need. For i = 0 and i = n the
   // sums of log C(n, i) cancel to exactly 0.0, whatever their value.
   auto comb_is_zero = [n](i64 i) { return i == 0 || i == n; };
-  i64 last = 0;
-  if (single_needed && !comb_is_zero(r)) last = std::max({n, r, n - r});
+  const i64 single_last = (single_needed && !comb_is_zero(r)) ? std::max({n, r, n - r}) : 0;
+  i64 last = single_last;
+  bool terms_need_sums = false;  // some term of the window has log C from the sums
   if (window) {
     const i64 size = window->second - window->first + 1;
     const i64 zeros = (window->first <= 0 ? 1 : 0) + (n != 0 && window->first <= n && n <= window->second ? 1 : 0);
-    if (size > zeros) last = std::max({last, n, window->second, n - window->first});
+    terms_need_sums = size > zeros;
+    if (terms_need_sums) last = std::max({last, n, window->second, n - window->first});
   }
-  const bool need_sums = last > 0;
 
-  // The one long pass: the running sum up to the largest index needed.
+  // One ascending pass of the running sum, first as far as the single term
+  // needs (often nowhere), so that it is known before the rest.
   LogSumTable table;
-  const double window_work = window ? 3.0 * static_cast<double>(window->second - window->first + 1) : 0.0;
-  const double total_work = static_cast<double>(last) + window_work + 1.0;
-  if (!table.build(last, [&](i64 done) { return messages.keep_going(static_cast<double>(done) / total_work); })) {
-    return std::nullopt;
-  }
-  // Now the drift is known: narrow the window of terms to evaluate (within
-  // the first one, whose indices the pass covered).
-  level = -700.0L - smooth.tolerance(table.drift(), extent);
-  if (window) {
-    const auto narrow = smooth.interval_above(r, level);
-    if (narrow && std::max(narrow->first, window->first) <= std::min(narrow->second, window->second)) {
-      window = std::make_pair(std::max(narrow->first, window->first), std::min(narrow->second, window->second));
-    } else {
-      window.reset();
-    }
-  }
-
+  const double window_work = window ? kTermWork * static_cast<double>(window->second - window->first + 1) : 0.0;
+  const double total_work = kPassWork * static_cast<double>(last) + window_work + 1.0;
+  auto progress = [&](i64 done) { return messages.keep_going(kPassWork * static_cast<double>(done) / total_work); };
+  if (!table.build(single_last, progress)) return std::nullopt;
   const double nd = static_cast<double>(n);
-  const double log_n = need_sums ? table.at(n) : 0.0;
   double single = 0.0;
   if (single_needed) {
-    const double log_comb = comb_is_zero(r) ? 0.0 : combine_log_sums(log_n, table.at(r), table.at(n - r));
+    const double log_comb = comb_is_zero(r) ? 0.0 : combine_log_sums(table.at(n), table.at(r), table.at(n - r));
     single = binomial_from_logcomb(in.p, nd, static_cast<double>(r), log_comb, messages);
     if (messages.stopped()) return std::nullopt;
   }
   single_known(single);
+  if (!window) return 0.0;
 
-  double sum = 0.0;
-  if (window) {
-    LogSumReader ascending(table), descending(table);
-    const i64 first = window->first;
-    for (i64 i = first; i <= window->second; ++i) {
-      const double log_comb =
-          comb_is_zero(i) ? 0.0 : combine_log_sums(log_n, ascending.at(i), descending.at(n - i));
-      sum = add_term(sum, binomial_from_logcomb(in.p, nd, static_cast<double>(i), log_comb, messages));
-      if (sum > 1.0) break;
-      if ((i - first) % 1024 == 0 &&
-          !messages.keep_going((static_cast<double>(last) + 3.0 * static_cast<double>(i - first)) / total_work)) {
-        break;
-      }
-    }
-    if (messages.stopped()) return std::nullopt;
+  if (!table.extend(last, progress)) return std::nullopt;
+  // Now the drift is known: narrow the window of terms to evaluate (within
+  // the first one, whose indices the pass covered).
+  level = -700.0L - smooth.tolerance(table.drift(), extent);
+  const auto narrow = smooth.interval_above(r, level);
+  if (!narrow || std::max(narrow->first, window->first) > std::min(narrow->second, window->second)) return 0.0;
+  const i64 first = std::max(narrow->first, window->first);
+  const i64 second = std::min(narrow->second, window->second);
+
+  const Terms terms{PowerBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
+  const double done_before = kPassWork * static_cast<double>(last);
+  auto window_progress = [&](i64 i) {
+    return messages.keep_going((done_before + kTermWork * static_cast<double>(i - first)) / total_work);
+  };
+  // Without any possible message the terms are independent: two threads
+  // evaluate them and the sum takes them in order.
+  const long double tolerance = smooth.tolerance(table.drift(), extent);
+  const i64 peak = smooth.peak(r);
+  const bool quiet = smooth.at(peak) + tolerance < 690.0L;
+  if (quiet && second - first + 1 >= kParallelTerms) {
+    const i64 last_term = std::min(second, last_that_counts(smooth, peak, second, tolerance));
+    const std::optional<double> sum = sum_in_parallel(table, terms, first, last_term, window_progress);
+    if (sum || messages.stopped()) return sum;
   }
+  double sum = 0.0;
+  LogSumReader ascending(table), descending(table);
+  for (i64 i = first; i <= second; ++i) {
+    const double log_comb = comb_is_zero(i) ? 0.0 : combine_log_sums(terms.log_n, ascending.at(i), descending.at(n - i));
+    sum = add_term(sum, binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, messages));
+    if (sum > 1.0) break;
+    if ((i - first) % 1024 == 0 && !window_progress(i)) break;
+  }
+  if (messages.stopped()) return std::nullopt;
   return sum;
 }
 

@@ -20,8 +20,11 @@ class RunControl {
 };
 
 // The same numbers as evaluate_direct, bit for bit, and the same messages in
-// the same order, in time linear in max(|n|, |r|, |n - r|) and memory of one
-// double per 4096 of it. Empty when the control stopped the run.
+// the same order, and the single term passed to single_known as soon as it is
+// known: before any work that only the cumulative sum needs. Well under a
+// second for any input that raises no message for every term, in memory
+// below a few MiB; uses a second thread for long passes and wide windows.
+// Empty when the control stopped the run.
 std::optional<double> evaluate(const Inputs& in, MessageSink& messages, RunControl* control,
                                const SingleKnown& single_known);
 

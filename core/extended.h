@@ -38,6 +38,24 @@ inline double difference3(double s1, double s2, double s3) { return chosen::diff
 // log x in extended precision times y, rounded to double.
 inline double log_times(double x, double y) { return chosen::log_times(x, y); }
 
+// log x in extended precision, kept whole so that one logarithm serves many
+// products: times(log_of(x), y) == log_times(x, y), bit for bit. (The
+// software layer keeps the logarithms of its last arguments itself, so there
+// the product is simply log_times.)
+#if TOLMAV_SOFT_EXTENDED
+struct Log {
+  double x;
+};
+inline Log log_of(double x) { return Log{x}; }
+inline double times(const Log& log_x, double y) { return soft::log_times(log_x.x, y); }
+#else
+struct Log {
+  long double value;
+};
+inline Log log_of(double x) { return Log{std::log(static_cast<long double>(x))}; }
+inline double times(const Log& log_x, double y) { return static_cast<double>(log_x.value * y); }
+#endif
+
 // 1 - p in extended precision, rounded to double.
 inline double one_minus(double p) { return chosen::one_minus(p); }
 

@@ -1,22 +1,50 @@
 #include "log_sums.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <optional>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "binomial.h"
 
 namespace tolmav {
 namespace {
 
+using i64 = std::int64_t;
+
 // Steps of a block: first every approximate logarithm, then the chain of
 // additions, so the independent logarithms overlap in the processor.
-constexpr std::int64_t kChunk = 1024;
+constexpr i64 kChunk = 1024;
+
+// Below this index the walker takes the step chain, from it up to
+// kBoundariesFrom it counts units index by index, above it by boundaries.
+constexpr i64 kPerIndexFrom = i64{1} << 13;
+constexpr i64 kBoundariesFrom = i64{1} << 26;
+
+// Smaller sums are walked by the step chain: the units are counted only where
+// a logarithm is a tiny part of the sum.
+constexpr double kSmallestCountedSum = 0x1p16;
+
+// The estimate of exp((m + 1/2) u) is taken from exp every kCentreSteps
+// counts and multiplied by exp(u) in between. Its relative error stays below
+// kCentreError, which also covers how far logl(i) may lie from log i: exp
+// and log are within an ulp in the C library, and logl within 2^-51 log i of
+// log (checked by the tests), so under 2^-46 here. The sum of the errors
+// is below 2^-44.5.
+constexpr int kCentreSteps = 64;
+constexpr double kCentreError = 0x1p-43;
+
+// The most indices one per-index block covers.
+constexpr i64 kMaxBlock = 2048;
+
+// Sums are kept as K units of their binade, 2^52 <= K < 2^53. A step that
+// adds k units is taken in integers only while K + k stays at most this, so
+// that the exact sum cannot reach the next binade.
+constexpr i64 kTopUnits = (i64{1} << 53) - 2;
 
 // One step with a double log standing in for the extended one.
 //
@@ -56,70 +84,120 @@ double chain(double sum, std::int64_t first, std::int64_t count, const double* l
   return sum;
 }
 
-// Computes the logarithms of the blocks of the long pass on two threads while
-// the calling thread chains them in order. Blocks are claimed in order by
-// whichever thread is free, into a ring of slots; the caller takes each block
-// when it is ready and frees its slot after chaining it.
-class ParallelLogs {
- public:
-  explicit ParallelLogs(std::int64_t blocks)
-      : blocks_(blocks), slots_(static_cast<std::size_t>(kRing * kLogSumSpacing)) {
-    for (auto& r : ready_) r.store(-1);
-    worker_ = std::thread([this] {
-      while (!stop_.load(std::memory_order_relaxed)) {
-        if (!compute_one()) {
-          if (claimed_.load() >= blocks_) break;
-          std::this_thread::yield();
-        }
-      }
-    });
-  }
-  ~ParallelLogs() {
-    stop_.store(true);
-    worker_.join();
-  }
-  ParallelLogs(const ParallelLogs&) = delete;
-  ParallelLogs& operator=(const ParallelLogs&) = delete;
+// The binade [2^e, 2^(e+1)) of a sum, its unit u = 2^(e-52) and the 64-bit
+// grid g = 2^(e-63) there.
+struct Binade {
+  explicit Binade(double sum)
+      : e(std::ilogb(sum)),
+        unit(std::ldexp(1.0, e - 52)),
+        per_unit(std::ldexp(1.0, 52 - e)),
+        top(std::ldexp(1.0, e + 1)),
+        // How far a log_near value, taken in units, can lie from the extended
+        // log rounded to the 64-bit grid: the error of log_near, half a grid
+        // step (2^-12 units) and a hair.
+        margin(kNearLogError * per_unit + 0x1p-12 + 0x1p-30) {}
 
-  // The logarithms of block k (indices k * spacing + 1 ...), waiting or
-  // helping until they are there.
-  const double* logs(std::int64_t k) {
-    std::atomic<std::int64_t>& ready = ready_[static_cast<std::size_t>(k % kRing)];
-    while (ready.load(std::memory_order_acquire) != k) {
-      if (!compute_one()) std::this_thread::yield();
-    }
-    return slot(k);
+  i64 units(double sum) const { return static_cast<i64>(sum * per_unit); }
+  double value(i64 units) const { return static_cast<double>(units) * unit; }
+
+  // Twice the units one step at index i adds, when that number does not
+  // depend on the sum: 2k for k units. When log i, rounded to the grid, lies
+  // exactly halfway between h and h + 1 units (the sum's last bit decides),
+  // 2h + 1. Taken with two exact steps, from the even sum 2^e and the odd
+  // 2^e + u.
+  i64 exact_half_units(i64 i) const {
+    const double even = std::ldexp(1.0, e);
+    const double odd = even + unit;
+    const double id = static_cast<double>(i);
+    const i64 k_even = static_cast<i64>((log_sum_step(even, id) - even) * per_unit);
+    const i64 k_odd = static_cast<i64>((log_sum_step(odd, id) - odd) * per_unit);
+    return k_even == k_odd ? 2 * k_even : k_even + k_odd;
   }
 
-  // Block k has been chained; its slot may be reused.
-  void done(std::int64_t k) { consumed_.store(k + 1, std::memory_order_release); }
-
- private:
-  static constexpr std::int64_t kRing = 16;
-
-  double* slot(std::int64_t k) { return slots_.data() + (k % kRing) * kLogSumSpacing; }
-
-  // Claims and computes the next block if its slot is free; false when there
-  // was nothing to do now.
-  bool compute_one() {
-    std::int64_t k = claimed_.load();
-    if (k >= blocks_ || k >= consumed_.load(std::memory_order_acquire) + kRing) return false;
-    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
-    approximate_logs(k * kLogSumSpacing + 1, kLogSumSpacing, slot(k));
-    ready_[static_cast<std::size_t>(k % kRing)].store(k, std::memory_order_release);
-    return true;
-  }
-
-  const std::int64_t blocks_;
-  std::vector<double> slots_;
-  std::array<std::atomic<std::int64_t>, kRing> ready_;
-  std::atomic<std::int64_t> claimed_{0};
-  std::atomic<std::int64_t> consumed_{0};
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
+  int e;
+  double unit;
+  double per_unit;
+  double top;
+  double margin;
 };
 
+// The sum after a step that lands halfway, h + 1/2 units: rounded to even.
+inline i64 tie_step(i64 sum_units, i64 h) {
+  const i64 low = sum_units + h;
+  return low + (low & 1);
+}
+
+// log_near with its anchor moved along as indices leave its reach.
+class NearLog {
+ public:
+  double at(i64 i) {
+    if (i < anchor_ || i > reach_) {
+      anchor_ = i;
+      reach_ = i + (i >> 9);
+      log_anchor_ = std::log(static_cast<double>(i));
+      inverse_ = 1.0 / static_cast<double>(i);
+    }
+    return log_near(log_anchor_, inverse_, static_cast<double>(i - anchor_));
+  }
+
+ private:
+  i64 anchor_ = 1;
+  i64 reach_ = 0;
+  double log_anchor_ = 0.0;
+  double inverse_ = 0.0;
+};
+
+// Eight lanes of doubles and their comparison masks; the compiler maps them
+// onto whatever vector unit the target has. Every lane does exactly the
+// operations of log_near.
+typedef double Lanes __attribute__((vector_size(64)));
+typedef std::int64_t Masks __attribute__((vector_size(64)));
+
+// On x86-64 block_units is compiled for AVX-512, AVX2 and the baseline, and
+// the processor's best is chosen at load time; the same operations on every
+// lane, without fused multiply-adds, so every version gives the same values.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define TOLMAV_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define TOLMAV_WIDEST_VECTORS
+#endif
+
+// Offsets counted by one call of block_units: small enough that a doubtful
+// index (about one in 2000) sends few others to the slow path with it.
+constexpr i64 kSubBlock = 128;
+constexpr i64 kFineBlock = 8;
+
+// Over offsets first .. first + count - 1 from an anchor (count a multiple
+// of 8): the sum of the nearest whole units of log_near. False when any of
+// them lies within limit of halfway between two whole numbers.
+TOLMAV_WIDEST_VECTORS bool block_units(double log_anchor, double inverse, double per_unit, double limit, i64 first, i64 count,
+                 double& total) {
+  const double f = static_cast<double>(first);
+  Lanes offset = {f, f + 1.0, f + 2.0, f + 3.0, f + 4.0, f + 5.0, f + 6.0, f + 7.0};
+  Lanes sum = {};
+  Masks doubtful = {};
+  const double squared_limit = limit * limit;
+  for (i64 k = 0; k < count; k += 8) {
+    const Lanes t = offset * inverse;
+    const Lanes y = (log_anchor + t * (1.0 + t * (-0.5 + t * (0x1.5555555555555p-2 + t * -0.25)))) * per_unit;
+    const Lanes whole = (y + 0x1p52) - 0x1p52;  // nearest, ties to even (0 <= y < 2^51)
+    const Lanes d = y - whole;
+    doubtful |= (d * d >= squared_limit);
+    sum += whole;
+    offset += 8.0;
+  }
+  total = ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7]));
+  std::int64_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= doubtful[k];
+  return any == 0;
+}
+
 }  // namespace
+
+double log_near(double log_anchor, double inverse_anchor, double offset) {
+  const double t = offset * inverse_anchor;
+  return log_anchor + t * (1.0 + t * (-0.5 + t * (0x1.5555555555555p-2 + t * -0.25)));
+}
 
 double advance_log_sum(double sum, std::int64_t first, std::int64_t count, double* out) {
   double logs[kChunk];
@@ -131,66 +209,439 @@ double advance_log_sum(double sum, std::int64_t first, std::int64_t count, doubl
   return sum;
 }
 
+double LogSumWalker::advance_to(std::int64_t x) {
+  while (index_ < x) {
+    if (index_ < kPerIndexFrom || !(sum_ >= kSmallestCountedSum)) {
+      const i64 to = std::min(x, std::max(kPerIndexFrom, index_ + kChunk));
+      sum_ = advance_log_sum(sum_, index_ + 1, to - index_);
+      index_ = to;
+    } else if (index_ < kBoundariesFrom) {
+      per_index(std::min(x, kBoundariesFrom));
+    } else {
+      by_boundaries(x);
+    }
+  }
+  return sum_;
+}
+
+// Takes exact steps until the sum has left its binade or index end is done.
+void LogSumWalker::exact_steps_out_of_binade(std::int64_t end) {
+  const double top = Binade(sum_).top;
+  while (index_ < end && sum_ < top) {
+    ++index_;
+    sum_ = log_sum_step(sum_, static_cast<double>(index_));
+  }
+}
+
+// Blocks of indices whose units come from log_near: when every one of them is
+// surely a whole number of units, the block adds their sum; otherwise the
+// block is walked index by index, the doubtful ones taken exactly. Returns at
+// index end, or after leaving the binade.
+void LogSumWalker::per_index(std::int64_t end) {
+  const Binade b(sum_);
+  i64 units = b.units(sum_);
+  const double limit = 0.5 - b.margin;
+  while (index_ < end) {
+    const i64 anchor = index_ + 1;
+    const i64 count = std::min({kMaxBlock, anchor >> 9, end - index_});
+    const double log_anchor = std::log(static_cast<double>(anchor));
+    const double inverse = 1.0 / static_cast<double>(anchor);
+    // Sub-blocks of 128; one with a doubtful index is gone through again in
+    // groups of 8, and only a doubtful group index by index.
+    i64 fine_until = 0;
+    for (i64 k = 0; k < count;) {
+      const i64 size = std::min(k < fine_until ? kFineBlock : kSubBlock, count - k);
+      double total = 0.0;
+      if (size % 8 == 0 && block_units(log_anchor, inverse, b.per_unit, limit, k, size, total) &&
+          units + static_cast<i64>(total) <= kTopUnits) {
+        units += static_cast<i64>(total);
+        index_ += size;
+        k += size;
+        continue;
+      }
+      if (size == kSubBlock) {
+        fine_until = k + kSubBlock;
+        continue;
+      }
+      for (const i64 stop = k + size; k < stop; ++k) {
+        const double y = log_near(log_anchor, inverse, static_cast<double>(k)) * b.per_unit;
+        const double whole = (y + 0x1p52) - 0x1p52;
+        const i64 step = static_cast<i64>(whole);
+        ++index_;
+        if (std::fabs(y - whole) < limit && units + step <= kTopUnits) {
+          units += step;
+          continue;
+        }
+        const double before = b.value(units);
+        const double sum = log_sum_step(before, static_cast<double>(index_));
+        if (watch_ && watch_->index < 0 && sum < b.top) {
+          const double other = before + b.unit;
+          const i64 gain = b.units(sum) - units;
+          const i64 other_gain = b.units(log_sum_step(other, static_cast<double>(index_))) - (units + 1);
+          if (gain != other_gain) *watch_ = ParityWatch{index_, other_gain - gain};
+        }
+        if (sum >= b.top) {  // into the next binade: count there afresh
+          sum_ = sum;
+          return;
+        }
+        units = b.units(sum);
+      }
+    }
+  }
+  sum_ = b.value(units);
+}
+
+// Above kBoundariesFrom a step adds the same number of units m over long runs
+// of indices. The run of m ends where log i, rounded to the grid, reaches
+// (m + 1/2) units; from there it is exactly halfway for a few indices (a tie
+// zone, often empty), and beyond it gives m + 1. Each boundary is found near
+// the index exp((m + 1/2) u) estimated in doubles, and confirmed by log_near
+// with its margin, or exactly where that cannot decide.
+void LogSumWalker::by_boundaries(std::int64_t end) {
+  const Binade b(sum_);
+  i64 units = b.units(sum_);
+  NearLog near;
+  auto units_at = [&](i64 i) { return near.at(i) * b.per_unit; };
+  // Whether log i rounded to the grid reaches h + 1/2 units (strict: passes it).
+  auto reaches = [&](i64 i, i64 h, bool strict) {
+    const double y = units_at(i);
+    const double half = static_cast<double>(h) + 0.5;
+    if (y - b.margin > half) return true;
+    if (y + b.margin < half) return false;
+    return b.exact_half_units(i) >= 2 * h + (strict ? 2 : 1);
+  };
+  // The first index in [from, end] where reaches holds, or end + 1; guess is
+  // an estimate of it.
+  auto first_reaching = [&](i64 from, i64 h, bool strict, double guess) {
+    i64 i = end + 1;
+    if (guess < static_cast<double>(from)) {
+      i = from;
+    } else if (guess < static_cast<double>(end + 1)) {
+      i = static_cast<i64>(std::ceil(guess));
+    }
+    while (i <= end && !reaches(i, h, strict)) ++i;
+    while (i > from && reaches(i - 1, h, strict)) --i;
+    return i;
+  };
+
+  // The first index in [from, end + 1] where log i reaches a level whose
+  // exponential is estimate, when no integer lies within the estimate's error
+  // of it: every index at or past the interval then lies above the level,
+  // every one before it below. False when that cannot tell.
+  auto surely_first = [&](double estimate, i64 from, i64& first) {
+    const double low = estimate * (1.0 - kCentreError);
+    if (!(low < 0x1p40)) return false;
+    i64 above = static_cast<i64>(low);  // the smallest integer above low
+    if (static_cast<double>(above) <= low) ++above;
+    if (static_cast<double>(above) <= estimate * (1.0 + kCentreError)) return false;
+    first = std::clamp(above, from, end + 1);
+    return true;
+  };
+
+  i64 next = index_ + 1;
+  // A count of units surely below that of index next (and so of every later
+  // index): the run of it found first is empty.
+  i64 m = static_cast<i64>(std::floor(units_at(next) - b.margin - 1.0));
+  const double grid_half = b.unit * 0x1p-12;  // half a step of the 64-bit grid, in log i
+  const double ratio = std::exp(b.unit);
+  double centre = 0.0;  // estimate of exp((m + 1/2) u)
+  int since_exact = kCentreSteps;
+  bool left_binade = false;
+  while (next <= end) {
+    if (since_exact == kCentreSteps) {
+      centre = std::exp((static_cast<double>(m) + 0.5) * b.unit);
+      since_exact = 0;
+    }
+    // The run of m: indices next .. tie_start - 1.
+    const double low_level = centre * (1.0 - grid_half);
+    i64 tie_start = 0;
+    if (!surely_first(low_level, next, tie_start)) tie_start = first_reaching(next, m, false, low_level);
+    const i64 run = tie_start - next;
+    if (run > 0) {
+      // run < 2^34 and m < 2^28 here: the product cannot overflow.
+      if (units + run * m > kTopUnits) {
+        const i64 room = (kTopUnits - units) / m;
+        units += room * m;
+        next += room;
+        left_binade = true;
+        break;
+      }
+      units += run * m;
+      next = tie_start;
+    }
+    if (next > end) break;
+    // The tie zone: tie_start .. past - 1, halfway between m and m + 1.
+    const double high_level = centre * (1.0 + grid_half);
+    i64 past = 0;
+    if (!surely_first(high_level, next, past)) past = first_reaching(next, m, true, high_level);
+    if (watch_ && watch_->index < 0 && next < past) {
+      *watch_ = ParityWatch{next, (tie_step(units + 1, m) - (units + 1)) - (tie_step(units, m) - units)};
+    }
+    for (; next < past; ++next) {
+      const i64 after = tie_step(units, m);
+      if (after > kTopUnits) {
+        left_binade = true;
+        break;
+      }
+      units = after;
+    }
+    if (left_binade) break;
+    ++m;
+    centre *= ratio;
+    ++since_exact;
+  }
+  index_ = next - 1;
+  sum_ = b.value(units);
+  if (left_binade) exact_steps_out_of_binade(end);
+}
+
 long double smooth_log_factorial(long double x) {
   if (x <= 1.0L) return 0.0L;
   int sign = 0;
   return lgammal_r(x + 1.0L, &sign);
 }
 
-bool LogSumTable::build(std::int64_t last,
-                        const std::function<bool(std::int64_t)>& keep_going) {
-  last_ = std::max<std::int64_t>(last, 0);
-  checkpoints_.assign(static_cast<std::size_t>(last_ / kLogSumSpacing + 1), 0.0);
-  const std::int64_t blocks = static_cast<std::int64_t>(checkpoints_.size()) - 1;
-  // A second thread pays off only on long passes: starting and joining it
-  // can cost a scheduler time slice on a busy machine.
-  std::optional<ParallelLogs> parallel;
-  if (blocks >= 64) parallel.emplace(blocks);
-  std::vector<double> own_logs(parallel ? 0 : static_cast<std::size_t>(kLogSumSpacing));
-  double sum = 0.0;
-  long double worst = 0.0L;
-  for (std::size_t k = 1; k < checkpoints_.size(); ++k) {
-    const std::int64_t block = static_cast<std::int64_t>(k) - 1;
-    const std::int64_t end = static_cast<std::int64_t>(k) * kLogSumSpacing;
-    const std::int64_t first = end - kLogSumSpacing + 1;
-    if (parallel) {
-      sum = chain(sum, first, kLogSumSpacing, parallel->logs(block), nullptr);
-      parallel->done(block);
-    } else {
-      approximate_logs(first, kLogSumSpacing, own_logs.data());
-      sum = chain(sum, first, kLogSumSpacing, own_logs.data(), nullptr);
-    }
-    checkpoints_[k] = sum;
-    worst = std::max(worst, std::fabs(sum - smooth_log_factorial(static_cast<long double>(end))));
-    if (keep_going && (k % 16 == 0) && !keep_going(end)) return false;
+bool LogSumTable::build(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going) {
+  spacing_ = kLogSumSpacing;
+  checkpoints_.assign(1, 0.0);
+  last_ = 0;
+  last_sum_ = 0.0;
+  worst_ = 0.0L;
+  return extend(last, keep_going);
+}
+
+namespace {
+
+constexpr std::size_t kMostCheckpoints = 65537;
+
+// Passes at least this long are split over two threads, in stretches of a
+// sixteenth of the pass, between 2^20 and 2^23 indices.
+constexpr i64 kParallelPass = i64{1} << 22;
+
+// A stretch (from, to] of the pass predicted to lie inside binade e, walked
+// from the stand-in start L(from) = 2^e: the units gained up to each index of
+// xs (the checkpoints in the stretch, then to), log x! there, and the first
+// step that depended on the parity.
+struct Stretch {
+  i64 from = 0;
+  i64 to = 0;
+  int e = 0;
+  std::vector<i64> xs;
+  std::vector<i64> gains;
+  std::vector<long double> log_factorials;
+  LogSumWalker::ParityWatch watch;
+  bool inside = false;  // the stand-in walk stayed inside the binade
+};
+
+void walk_stretch(Stretch& s) {
+  const double bottom = std::ldexp(1.0, s.e);
+  const Binade b(bottom);
+  LogSumWalker walker(s.from, bottom);
+  s.watch = {};
+  walker.watch_parity(&s.watch);
+  s.gains.clear();
+  s.log_factorials.clear();
+  s.inside = false;
+  for (i64 x : s.xs) {
+    const double sum = walker.advance_to(x);
+    if (!(sum < b.top)) return;
+    s.gains.push_back(b.units(sum) - (i64{1} << 52));
+    s.log_factorials.push_back(smooth_log_factorial(static_cast<long double>(x)));
   }
-  // Between checkpoints each step moves the difference by at most half a unit
-  // of the sum (and a hair for the 64-bit rounding); 1e-6 covers lgammal.
-  drift_ = static_cast<double>(worst) +
-           static_cast<double>(kLogSumSpacing) * 0.51 *
-               ulp_at(smooth_log_factorial(static_cast<long double>(last_)) + 1.0L) +
-           1e-6;
+  s.inside = true;
+}
+
+// The stretches of the pass from..last that lie inside one binade with room
+// to spare: the sum is within x * 0.51 units (plus one) of log x!, so its
+// binade can change only within that distance, in indices, of where log x!
+// crosses a power of two.
+std::vector<Stretch> plan_stretches(i64 from, i64 last, i64 spacing) {
+  std::vector<Stretch> plan;
+  const i64 length = std::clamp((last - from) / 16, i64{1} << 20, i64{1} << 23);
+  auto lf = [](i64 x) { return smooth_log_factorial(static_cast<long double>(x)); };
+  auto reach = [&](i64 x) {  // indices within which the binade may change near x
+    const long double value = lf(x);
+    const long double drift = static_cast<long double>(x) * 0.51L * ulp_at(value + 1.0L) + 1.0L;
+    return static_cast<i64>(drift / std::log(static_cast<long double>(x))) + 64;
+  };
+  i64 a = std::max(from, kPerIndexFrom * 2);
+  while (a < last) {
+    const int e = std::ilogb(static_cast<double>(lf(a)));
+    const long double top = std::ldexp(1.0L, e + 1);
+    i64 lo = a, hi = last + 1;  // the first x with log x! >= top, or last + 1
+    if (lf(last) < top) {
+      lo = last + 1;
+    } else {
+      while (lo < hi) {
+        const i64 mid = lo + (hi - lo) / 2;
+        if (lf(mid) >= top) hi = mid; else lo = mid + 1;
+      }
+    }
+    const i64 cross = lo;
+    const i64 margin = reach(std::min(cross, last));
+    const i64 begin = a + margin, end = std::min(last, cross - margin);
+    for (i64 f = begin; f + spacing < end; f += length) {
+      Stretch s;
+      s.from = f;
+      s.to = std::min(end, f + length);
+      s.e = e;
+      for (i64 x = (f / spacing + 1) * spacing; x < s.to; x += spacing) s.xs.push_back(x);
+      s.xs.push_back(s.to);
+      plan.push_back(std::move(s));
+    }
+    a = cross + margin;
+  }
+  return plan;
+}
+
+// Walks the planned stretches on a second thread and the calling one; the
+// caller takes them in order. Stretches are claimed in order by whichever
+// thread is free, at most kAhead beyond the one the caller takes.
+class ParallelStretches {
+ public:
+  explicit ParallelStretches(std::vector<Stretch>& plan)
+      : plan_(plan), ready_(plan.size()) {
+    for (auto& r : ready_) r.store(false);
+    // Without a second thread (none can be started) the caller does all the
+    // work itself, through the same claiming.
+    try {
+      worker_ = std::thread([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+          if (!walk_one() && claimed_.load() >= static_cast<i64>(plan_.size())) break;
+          if (claimed_.load() >= taken_.load(std::memory_order_acquire) + kAhead) std::this_thread::yield();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~ParallelStretches() {
+    stop_.store(true);
+    if (worker_.joinable()) worker_.join();
+  }
+  ParallelStretches(const ParallelStretches&) = delete;
+  ParallelStretches& operator=(const ParallelStretches&) = delete;
+
+  // Stretch k, walked, waiting or helping until it is.
+  const Stretch& take(i64 k) {
+    taken_.store(k, std::memory_order_release);
+    while (!ready_[static_cast<std::size_t>(k)].load(std::memory_order_acquire)) {
+      if (!walk_one()) std::this_thread::yield();
+    }
+    return plan_[static_cast<std::size_t>(k)];
+  }
+
+ private:
+  static constexpr i64 kAhead = 4;
+
+  bool walk_one() {
+    i64 k = claimed_.load();
+    if (k >= static_cast<i64>(plan_.size()) || k >= taken_.load(std::memory_order_acquire) + kAhead) return false;
+    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
+    walk_stretch(plan_[static_cast<std::size_t>(k)]);
+    ready_[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
+    return true;
+  }
+
+  std::vector<Stretch>& plan_;
+  std::vector<std::atomic<bool>> ready_;
+  std::atomic<i64> claimed_{0};
+  std::atomic<i64> taken_{0};
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
+
+}  // namespace
+
+bool LogSumTable::extend(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going) {
+  if (spacing_ == 0) {
+    spacing_ = kLogSumSpacing;
+    checkpoints_.assign(1, 0.0);
+  }
+  if (last <= last_) return true;
+  // One spacing for the whole extension, wide enough for every checkpoint.
+  while (static_cast<std::size_t>(last / spacing_) + 1 > kMostCheckpoints) {
+    for (std::size_t k = 0; 2 * k < checkpoints_.size(); ++k) checkpoints_[k] = checkpoints_[2 * k];
+    checkpoints_.resize((checkpoints_.size() + 1) / 2);
+    spacing_ *= 2;
+  }
+  const i64 start = static_cast<i64>(checkpoints_.size() - 1) * spacing_;
+  LogSumWalker walker(start, checkpoints_.back());
+  int since_asked = 0;
+  // Records L(x) at a checkpoint or at the end of a stretch.
+  auto measured = [&](i64 x, double sum, long double log_factorial) {
+    if (x % spacing_ == 0 && x / spacing_ == static_cast<i64>(checkpoints_.size())) checkpoints_.push_back(sum);
+    worst_ = std::max(worst_, std::fabs(sum - log_factorial));
+  };
+  // Walks in order to x, measuring at every checkpoint on the way.
+  auto walk_to = [&](i64 x) {
+    for (i64 c = (walker.index() / spacing_ + 1) * spacing_; c <= x; c += spacing_) {
+      measured(c, walker.advance_to(c), smooth_log_factorial(static_cast<long double>(c)));
+      if (keep_going && ++since_asked == 16) {
+        since_asked = 0;
+        if (!keep_going(c)) return false;
+      }
+    }
+    walker.advance_to(x);
+    return true;
+  };
+
+  if (last - start >= kParallelPass) {
+    std::vector<Stretch> plan = plan_stretches(start, last, spacing_);
+    ParallelStretches parallel(plan);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      if (!walk_to(plan[k].from)) return false;
+      const Stretch& s = parallel.take(static_cast<i64>(k));
+      const Binade b(walker.sum());
+      const i64 from_units = b.units(walker.sum());
+      if (s.inside && b.e == s.e && from_units + s.gains.back() + 1 <= kTopUnits) {
+        const bool odd = (from_units & 1) != 0;
+        for (std::size_t j = 0; j < s.xs.size(); ++j) {
+          const i64 x = s.xs[j];
+          const i64 shift = (odd && s.watch.index >= 0 && x >= s.watch.index) ? s.watch.shift : 0;
+          measured(x, b.value(from_units + s.gains[j] + shift), s.log_factorials[j]);
+        }
+        walker = LogSumWalker(s.to, b.value(from_units + s.gains.back() +
+                                            ((odd && s.watch.index >= 0) ? s.watch.shift : 0)));
+      } else if (!walk_to(s.to)) {
+        return false;
+      }
+      if (keep_going && !keep_going(s.to)) return false;
+    }
+  }
+  if (!walk_to(last)) return false;
+  last_sum_ = walker.sum();
+  last_ = last;
+  worst_ = std::max(worst_, std::fabs(last_sum_ - smooth_log_factorial(static_cast<long double>(last))));
   return true;
+}
+
+// Between two measured points x1 < x2, at most spacing apart, each step moves
+// the difference L(x) - log x! by at most half a unit of the sum (and a hair
+// for the 64-bit rounding): from either end it can grow by that much per step,
+// so in between it stays within the larger measured one plus half the
+// spacing's worth. 1e-6 covers lgammal.
+double LogSumTable::drift() const {
+  return static_cast<double>(worst_) +
+         static_cast<double>(spacing_) * 0.51 * 0.5 * ulp_at(static_cast<long double>(last_sum_) + 1.0L) + 1e-6;
 }
 
 void LogSumTable::fill_block(std::int64_t block, double* out) const {
   const std::int64_t start = block * kLogSumSpacing;
-  const double from = checkpoints_[static_cast<std::size_t>(block)];
-  out[0] = from;
+  out[0] = at(start);
   if (start == 0) {
     out[1] = 0.0;  // L(1) = log 1 + L(0)
     advance_log_sum(0.0, 2, kLogSumSpacing - 2, out + 2);
   } else {
-    advance_log_sum(from, start + 1, kLogSumSpacing - 1, out + 1);
+    advance_log_sum(out[0], start + 1, kLogSumSpacing - 1, out + 1);
   }
 }
 
 double LogSumTable::at(std::int64_t x) const {
   if (x < 1) return 0.0;
-  const std::int64_t block = x / kLogSumSpacing;
-  const std::int64_t start = block * kLogSumSpacing;
-  if (x == start) return checkpoints_[static_cast<std::size_t>(block)];
-  return advance_log_sum(checkpoints_[static_cast<std::size_t>(block)], start + 1, x - start);
+  if (x == last_) return last_sum_;
+  const std::int64_t k = std::min(x / spacing_, static_cast<i64>(checkpoints_.size()) - 1);
+  LogSumWalker walker(k * spacing_, checkpoints_[static_cast<std::size_t>(k)]);
+  return walker.advance_to(x);
 }
 
 LogSumReader::LogSumReader(const LogSumTable& table)
@@ -200,7 +651,13 @@ double LogSumReader::at(std::int64_t x) {
   if (x < 1) return 0.0;
   const std::int64_t block = x / kLogSumSpacing;
   if (block != block_) {
-    table_.fill_block(block, values_.data());
+    if (block == block_ + 1 && block_ >= 0) {  // continue the chain upwards
+      const std::int64_t start = block * kLogSumSpacing;
+      values_[0] = log_sum_step(values_.back(), static_cast<double>(start));
+      advance_log_sum(values_[0], start + 1, kLogSumSpacing - 1, values_.data() + 1);
+    } else {
+      table_.fill_block(block, values_.data());
+    }
     block_ = block;
   }
   return values_[static_cast<std::size_t>(x - block * kLogSumSpacing)];

@@ -9,22 +9,78 @@
 
 namespace tolmav {
 
-// Checkpoints of the running sum are kept every this many indices.
+// LogSumReader fills L over blocks of this many indices.
 inline constexpr std::int64_t kLogSumSpacing = 4096;
 
 // Adds log i for i = first .. first + count - 1 to sum, one rounded step at a
 // time, giving exactly what log_sum_step gives step by step. Writes the sum
 // after each step to out[0 .. count-1] when out is not null. first >= 1.
+// This is the step chain itself (a checked double log per step); the
+// reference that LogSumWalker is tested against.
 double advance_log_sum(double sum, std::int64_t first, std::int64_t count, double* out = nullptr);
 
-// The running sum over 0..last, kept as checkpoints so that any stretch of it
-// can be replayed. Values for x < 1 are 0.
+// Moves the running sum forward without taking every step. While the sum
+// stays in one binade [2^e, 2^(e+1)), a step adds an exact whole number of
+// units u = 2^(e-52): log i rounded to the 64-bit grid of the binade, then to
+// u, which depends on i alone except at exact halfway points, where the sum's
+// last bit decides. The walker counts those units in integers: index by index
+// from a cheap verified logarithm in the lower range, and above it only at the
+// few indices where the count per step changes. Steps it cannot decide
+// cheaply, and every step that leaves the binade, are taken exactly.
+// The result is the value the step chain gives, bit for bit.
+class LogSumWalker {
+ public:
+  // Starts at L(index) = sum (any finite sum >= 0 for index >= 0).
+  LogSumWalker(std::int64_t index = 0, double sum = 0.0) : index_(index), sum_(sum) {}
+
+  // L(x) for x >= index(), moving the walker there; x <= 2^33.
+  double advance_to(std::int64_t x);
+
+  std::int64_t index() const { return index_; }
+  double sum() const { return sum_; }
+
+  // For walks from a stand-in start: the first step whose outcome depended on
+  // the parity of the sum in units (an exact halfway point), and by how many
+  // units a start of the other parity would have gained more from then on
+  // (-1 or +1). Until that step, both starts gain the same.
+  struct ParityWatch {
+    std::int64_t index = -1;
+    std::int64_t shift = 0;
+  };
+  void watch_parity(ParityWatch* watch) { watch_ = watch; }
+
+ private:
+  void per_index(std::int64_t end);
+  void by_boundaries(std::int64_t end);
+  void exact_steps_out_of_binade(std::int64_t end);
+
+  std::int64_t index_;
+  double sum_;
+  ParityWatch* watch_ = nullptr;
+};
+
+// log i for anchor <= i <= anchor + anchor / 512 (anchor >= 2^13), from the
+// double log of the anchor and four terms of the series of log(1 + t). Within
+// kNearLogError of the extended log of i; the walker relies on that bound.
+double log_near(double log_anchor, double inverse_anchor, double offset);
+inline constexpr double kNearLogError = 0x1p-44;
+
+// The running sum over 0..last, kept as sparse checkpoints from which any
+// L(x) is reached quickly. Values for x < 1 are 0.
 class LogSumTable {
  public:
   // Runs the sum from 1 to last in one ascending pass. Calls keep_going with
-  // the number of steps done now and then; stops and returns false as soon as
-  // it answers false. Memory: one double per kLogSumSpacing indices.
+  // the index reached now and then; stops and returns false as soon as it
+  // answers false. Memory: at most 65 537 doubles. Long passes are split
+  // over two threads: stretches inside one binade are walked ahead from a
+  // stand-in start at the bottom of the binade, which gains the same units as
+  // the true sum up to the parity of its first halfway step, and joined in
+  // order with the true sum; the few indices around each change of binade
+  // are walked in order.
   bool build(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going);
+
+  // Continues a built table to a larger last (same contract as build).
+  bool extend(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going);
 
   std::int64_t last() const { return last_; }
 
@@ -37,16 +93,18 @@ class LogSumTable {
 
   // A bound on |L(x) - log x!| over 0 <= x <= last, from the differences
   // measured at the checkpoints plus the most the sum can move between them.
-  double drift() const { return drift_; }
+  double drift() const;
 
  private:
-  std::vector<double> checkpoints_;  // L(k * kLogSumSpacing)
+  std::int64_t spacing_ = 0;
+  std::vector<double> checkpoints_;  // L(k * spacing_)
   std::int64_t last_ = 0;
-  double drift_ = 0.0;
+  double last_sum_ = 0.0;
+  long double worst_ = 0.0L;         // largest |L - log x!| measured
 };
 
 // Reads L(x) through a one-block cache; cheap for runs of nearby x in either
-// direction.
+// direction, and for blocks read in ascending order.
 class LogSumReader {
  public:
   explicit LogSumReader(const LogSumTable& table);

@@ -5,9 +5,17 @@
 // the same or stop with what it showed so far being a prefix of the direct
 // run's events.
 //
-// One input in four instead takes n and r up to 2^17, far past the first
-// blocks of the engine's running sums, and compares the engine with the
-// independent reference evaluation, whose sums are tabulated once.
+// One input in four checks the running sum at large indices instead, where
+// the engine cannot be compared with the direct evaluation in fuzzing time:
+// LogSumWalker against the step chain over a short stretch from any index up
+// to 2^32 + 4096 and a sum near log x! (or just below a power of two, so that
+// the stretch changes binade), moved by a few units either way.
+// Layout: index, stretch length, start kind and nudge, points to stop at.
+//
+// Of the others, one in four takes n and r up to 2^17, far past the first
+// blocks of the engine's running sums, at the window's edges too, and
+// compares the engine with the independent reference evaluation, whose sums
+// are tabulated once.
 //
 // Input layout (FuzzedDataProvider): the size kind, n, r, how many calls the
 // stopping control allows (0: no second run), a p kind and the bytes of p.
@@ -25,8 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "binomial.h"
 #include "calculation.h"
 #include "engine.h"
+#include "log_sums.h"
 #include "reference_binomial.h"
 #include "text.h"
 
@@ -142,10 +152,46 @@ void compare_large(const tolmav::Inputs& in) {
   if (fast.list != expected) fail("different numbers or messages (large inputs)", in);
 }
 
+void walker_against_chain(FuzzedDataProvider& in) {
+  const std::int64_t x = in.ConsumeIntegralInRange<std::int64_t>(0, (std::int64_t{1} << 32) + 4096);
+  const std::int64_t steps = in.ConsumeIntegralInRange<std::int64_t>(1, 3000);
+  const bool below_power = in.ConsumeBool();
+  const int nudge = in.ConsumeIntegralInRange(-8, 8);
+  double start = 0.0;
+  if (x < (std::int64_t{1} << 16)) {
+    start = tolmav::log_factorial_sum(x);
+  } else {
+    start = static_cast<double>(tolmav::smooth_log_factorial(static_cast<long double>(x)));
+    if (below_power) {
+      const double log_x = std::log(static_cast<double>(x));
+      start = std::exp2(std::ceil(std::log2(start))) - in.ConsumeIntegralInRange(0, 3000) * log_x;
+    }
+    for (int k = 0; k < std::abs(nudge); ++k) start = std::nextafter(start, nudge < 0 ? 0.0 : HUGE_VAL);
+  }
+  std::vector<double> chain(static_cast<std::size_t>(steps));
+  tolmav::advance_log_sum(start, x + 1, steps, chain.data());
+  tolmav::LogSumWalker along(x, start);
+  std::int64_t at = 0;
+  while (at < steps && in.remaining_bytes() > 0) {
+    at = std::min(steps, at + in.ConsumeIntegralInRange<std::int64_t>(1, steps));
+    const double walked = along.advance_to(x + at);
+    tolmav::LogSumWalker fresh(x, start);
+    if (walked != chain[static_cast<std::size_t>(at - 1)] || fresh.advance_to(x + at) != walked) {
+      std::fprintf(stderr, "\nwalker differs from the step chain: from L(%lld) = %a to %lld\n",
+                   static_cast<long long>(x), start, static_cast<long long>(x + at));
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
+  if (provider.ConsumeIntegralInRange(0, 3) == 0) {
+    walker_against_chain(provider);
+    return 0;
+  }
   tolmav::Inputs in{};
   const bool large = provider.ConsumeIntegralInRange(0, 3) == 0;
   if (large) {

@@ -71,13 +71,16 @@ else
 fi
 
 # Progress shows on a terminal only. A run long enough to show it under a
-# pseudo-terminal (script, from bsdutils; the shortest of a few passes of
-# 2*10^8 steps or more) writes nothing to standard error when that is a file.
+# pseudo-terminal (script, from bsdutils): a storm of messages, p outside
+# 0...1 with r in the millions, the shortest of a few that lasts past the
+# half second. The same run writes only its messages to standard error when
+# that is a file.
 long=()
-for n in 200000000 800000000 2147483647; do
-  tty_out=$(script -qefc "$(printf '%q ' "$calc" 0.5 "$n" $((n / 2)))" /dev/null </dev/null 2>&1)
-  if [[ "$tty_out" == *"tolmav-calc: "*"%"* ]]; then
-    long=(0.5 "$n" $((n / 2)))
+out=/tmp/tolmav_cli_out.$$
+for r in 1000000 4000000; do
+  script -qefc "$(printf '%q ' "$calc" -0.5 10 "$r")" /dev/null </dev/null >"$out" 2>&1
+  if grep -aq "tolmav-calc: *[0-9]*%" "$out"; then
+    long=(-0.5 10 "$r")
     break
   fi
 done
@@ -85,15 +88,16 @@ if [ ${#long[@]} -eq 3 ]; then
   passes=$((passes + 1))
 else
   failures=$((failures + 1))
-  long=(0.5 2147483647 1073741823)
-  echo "FAIL no progress on a terminal: $(printf %q "$tty_out" | head -c 300)"
+  long=(-0.5 10 1000000)
+  echo "FAIL no progress on a terminal: $(tail -c 300 "$out" | od -c | head -n 3)"
 fi
+rm -f "$out"
 "$calc" "${long[@]}" >/dev/null 2>/tmp/tolmav_cli_err.$$
-if [ ! -s /tmp/tolmav_cli_err.$$ ]; then
+if ! grep -aq "tolmav-calc" /tmp/tolmav_cli_err.$$ && [ -s /tmp/tolmav_cli_err.$$ ]; then
   passes=$((passes + 1))
 else
   failures=$((failures + 1))
-  echo "FAIL progress written to a file: $(head -c 200 /tmp/tolmav_cli_err.$$ | od -c | head -n 3)"
+  echo "FAIL progress written to a file: $(grep -a -m1 "tolmav-calc" /tmp/tolmav_cli_err.$$ | od -c | head -n 3)"
 fi
 
 # The 282-digit single term.

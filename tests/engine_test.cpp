@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "calculation.h"
 #include "fakes.h"
 #include "log_sums.h"
+#include "round15.h"
 #include "text.h"
 
 namespace tolmav {
@@ -91,6 +93,25 @@ TEST(LogSumTable, StopsWhenAsked) {
   int calls = 0;
   EXPECT_FALSE(table.build(10'000'000, [&](std::int64_t) { return ++calls < 3; }));
   EXPECT_EQ(calls, 3);
+}
+
+// The parallel window adds the terms without add_term's second round15,
+// relying on round15 leaving its own normal results unchanged.
+TEST(Round15OnItsOwnResults, LeavesThemUnchanged) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> exponent(-304.0, 304.0), unit(1.0, 10.0);
+  auto check = [](double x) {
+    const double once = round15(x);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(round15(once)), std::bit_cast<std::uint64_t>(once)) << std::hexfloat << x;
+  };
+  for (int k = 0; k < 300'000; ++k) check(unit(random) * std::pow(10.0, std::floor(exponent(random))));
+  for (int e = -304; e <= 303; ++e) {  // next to powers of ten and to 9.99...
+    const double power = std::pow(10.0, e);
+    for (double x : {power, std::nextafter(power, 0.0), 9.999999999999995 * power, 9.99999999999999 * power}) {
+      check(x);
+      check(std::nextafter(x, HUGE_VAL));
+    }
+  }
 }
 
 // ---- The engine against the direct evaluation --------------------------------
@@ -186,6 +207,39 @@ TEST(EngineAgainstDirect, LargeInputsMatchRecordedDirectResults) {
   }
 }
 
+// Inputs whose windows go through the two-thread evaluation and the cut past
+// the peak, and sums over every method of the walker, up to the longest pass.
+// Their numbers were taken once from the engine as it stood before the
+// walker (commit c68d869: the step chain over every index, checked against
+// the direct evaluation on the inputs above), at 10 s to 2 min each.
+TEST(EngineAgainstDirect, LargeInputsMatchTheStepByStepEngine) {
+  const Recorded cases[] = {
+      {"0.5", "200000", "200000", 0x0p+0, 0x1.000000002f1b5p+0, ""},
+      {"0.5", "300000", "150000", 0x1.7ddf7dc420fddp-10, 0x1.005f76d69928dp-1, ""},
+      {"0.3", "3000000", "3000000", 0x0p+0, 0x1.ffffd3deeffe3p-1, ""},
+      {"0.7", "5000000", "4000000", 0x0p+0, 0x1.ffffb258fb617p-1, ""},
+      {"0.5", "2147483647", "2147483647", 0x0p+0, 0x1.e1a504daf425ap-1, ""},
+      {"0.25", "67108864", "16777216", 0x1.d7b402e9f04dap-14, 0x1.00063c003a8d7p-1, ""},
+      {"0.9", "123456789", "111111111", 0x1.f5fb5aa4f588cp-14, 0x1.001363de684a7p-1, ""},
+      {"1e-300", "2147483647", "-2147483648", 0x0p+0, 0x0p+0, "QELM0001 overflow logB=1436455400463.461182\n"},
+      {"0.6", "50000", "100000000", 0x0p+0, 0x1.ffffffe938f58p-1, ""},
+      {"0.999", "30000000", "29990000", 0x0p+0, 0x1.fffff9d87a8cep-1, ""},
+  };
+  for (const Recorded& c : cases) {
+    SCOPED_TRACE(std::string("p=") + c.p + " n=" + c.n + " r=" + c.r);
+    Recorder messages;
+    double single = -1.0;
+    const Inputs in{parse_double(c.p), parse_int32(c.n), parse_int32(c.r)};
+    const std::optional<double> sum = evaluate(in, messages, nullptr, [&](double b) { single = b; });
+    ASSERT_TRUE(sum.has_value());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(single), std::bit_cast<std::uint64_t>(c.single));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*sum), std::bit_cast<std::uint64_t>(c.sum));
+    std::string joined;
+    for (const std::string& m : messages.messages) joined += m;
+    EXPECT_EQ(joined, c.messages);
+  }
+}
+
 // ---- Stopping ----------------------------------------------------------------
 
 class StopAfter : public RunControl {
@@ -231,6 +285,60 @@ TEST(EngineStop, StopsWhileSummingTheTerms) {
       evaluate(in, messages, &control, [&](double) { control.first_line_written = true; });
   EXPECT_FALSE(sum.has_value());
   EXPECT_EQ(control.calls_after, 1);
+}
+
+// Records, in order, each message, each progress call and the moment the
+// single term is known; says stop after a number of progress calls.
+class OrderRecorder : public RunControl, public MessageSink {
+ public:
+  explicit OrderRecorder(int calls) : left_(calls) {}
+  bool keep_going(double) override {
+    events.push_back("progress");
+    return --left_ > 0;
+  }
+  void ShowMessage(const std::string&) override { events.push_back("message"); }
+  std::vector<std::string> events;
+
+ private:
+  int left_;
+};
+
+// The single term is passed on before any work that only the cumulative sum
+// needs: at once when it needs no running sums (log C exactly 0 at r = 0 or
+// r = n, logB surely below -700, p outside (0, 1)); otherwise right after the
+// part of the pass it needs, before the terms of the sum. Progress calls that
+// follow a message are the control's chance to stop a storm, not work.
+TEST(EngineOrder, SingleTermBeforeTheWorkOnlyTheSumNeeds) {
+  struct Case {
+    const char* name;
+    Inputs in;
+    bool needs_sums;
+  };
+  const Case cases[] = {
+      {"r = n, logB far below -700 -> single first", {0.5, 2147483647, 2147483647}, false},
+      {"r = 0 with a long window -> single first", {0.999, 2000000000, 0}, false},
+      {"logB surely below -700 -> single first", {0.5, 2000000000, 3}, false},
+      {"p outside (0, 1) -> single after its message", {1.5, 100, 2147483647}, false},
+      {"single needs the sums -> before the terms", {0.5, 40000000, 20000000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderRecorder order(c.needs_sums ? 1'000'000 : 40);
+    const std::optional<double> sum =
+        evaluate(c.in, order, &order, [&](double) { order.events.push_back("single"); });
+    const auto single = std::find(order.events.begin(), order.events.end(), "single");
+    ASSERT_NE(single, order.events.end());
+    if (!c.needs_sums) {
+      for (auto e = order.events.begin(); e != single; ++e) {
+        EXPECT_TRUE(*e == "message" || (e != order.events.begin() && e[-1] == "message"))
+            << "event " << (e - order.events.begin()) << " before the single term: " << *e;
+      }
+    } else {
+      ASSERT_TRUE(sum.has_value());
+      // The window of terms comes after it and reports its progress.
+      EXPECT_NE(single + 1, order.events.end());
+    }
+  }
 }
 
 TEST(EngineStop, LeavesTheCumulativeLineUnwritten) {
