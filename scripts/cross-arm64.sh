@@ -45,7 +45,7 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTOLMAV_BUILD_UI=OFF -DTOLMAV_BUILD_BENCH=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
   -DBoost_INCLUDE_DIR=/usr/include >/dev/null
 grep -q '^TOLMAV_SOFT_EXTENDED:BOOL=ON' "$out/CMakeCache.txt" || { echo "cross-arm64: the software layer is not selected"; exit 1; }
-cmake --build "$out" -j2 --target tolmav-calc core_tests
+cmake --build "$out" -j2 --target tolmav-calc core_tests log_sums_tests
 
 echo "== core tests under qemu-aarch64"
 # The recorded inputs up to n = 10^8 take about 40 s under emulation; the
@@ -55,6 +55,8 @@ if [ "${TOLMAV_CROSS_FULL:-0}" != 1 ]; then
   filter='-EngineAgainstDirect.LargeInputsMatchRecordedDirectResults'
 fi
 run_arm64 "$out/tests/core_tests" --gtest_filter="$filter" --gtest_brief=1
+echo "== the counted running sums against the step chain, under qemu-aarch64"
+run_arm64 "$out/tests/log_sums_tests" --gtest_brief=1
 
 echo "== tolmav-calc: ARM64 against the native build, byte for byte"
 wrapper=$out/tolmav-calc-qemu

@@ -18,6 +18,9 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 echo "== ARM64 cross build, tests under qemu-aarch64, output against the release build"
 TOLMAV_NATIVE_BUILD=$PWD/build bash scripts/cross-arm64.sh
 
+echo "== the software extended layer on x86: tolmav-calc against the x87 build, byte for byte"
+bash scripts/compare-soft.sh 1000
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SANITIZE=ON \
   -DTOLMAV_BUILD_BENCH=OFF >/dev/null

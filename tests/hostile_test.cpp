@@ -51,8 +51,8 @@ struct EngineRun {
   Recorder view;
 };
 
-EngineRun run_engine(Recorder view) {
-  StopAfter control(kCallLimit);
+EngineRun run_engine(Recorder view, int call_limit = kCallLimit) {
+  StopAfter control(call_limit);
   const bool completed = calculate(view, view, &control);
   return {completed, std::move(view)};
 }
@@ -343,6 +343,10 @@ TEST(Limits, EveryCombinationOfSigns) {
 
 namespace ref = tolmav::reference;
 
+// Enough progress calls for any run here that does not raise a message per
+// term (the longest pass makes a few hundred).
+constexpr int kExtremeCallLimit = 20'000;
+
 ref::Sums& sums_to_2_32() {
   static ref::RecordedSums sums;
   return sums;
@@ -403,7 +407,7 @@ std::vector<std::string> reference_events(double p, std::int32_t n, std::int32_t
   }
   // A storm of overflow messages is followed only as far as a stopped run
   // can have shown it.
-  const ref::Evaluation e = ref::evaluate(sums_to_2_32(), p, n, r, first, last, 4 * kCallLimit);
+  const ref::Evaluation e = ref::evaluate(sums_to_2_32(), p, n, r, first, last, kExtremeCallLimit + 8);
   std::vector<std::string> events;
   for (const std::string& m : e.events) {
     events.push_back(m == "single" ? single(ref::format("%lf", e.single).c_str()) : message(m));
@@ -413,9 +417,9 @@ std::vector<std::string> reference_events(double p, std::int32_t n, std::int32_t
 }
 
 // Probabilities at the ends of their range, with n and r at the 32-bit
-// limits: every run that completes shows exactly what the reference shows;
-// a run stopped by its control has shown a beginning of it and no second
-// line.
+// limits: every run completes and shows exactly what the reference shows,
+// except the storms of overflow messages (one per term), which are stopped
+// by their control after a beginning of it and show no second line.
 TEST(Limits, ExtremeProbabilitiesAgainstTheReference) {
   if (!ref::kExtendedLongDouble) GTEST_SKIP() << "the reference evaluation needs the 80-bit long double";
   const char* const ps[] = {"1e-300", "4.9406564584124654e-324", "0.99999", "0.9999999999999999"};
@@ -424,14 +428,17 @@ TEST(Limits, ExtremeProbabilitiesAgainstTheReference) {
       for (std::int32_t r : kLimits) {
         SCOPED_TRACE(std::string("p=") + p + " n=" + std::to_string(n) + " r=" + std::to_string(r));
         const std::vector<std::string> want = reference_events(parse_double(p), n, r);
-        const EngineRun run = run_engine(Recorder(p, std::to_string(n), std::to_string(r)));
-        if (run.completed) {
+        const EngineRun run = run_engine(Recorder(p, std::to_string(n), std::to_string(r)), kExtremeCallLimit);
+        if (want.back().rfind("cumulative: ", 0) == 0) {
+          EXPECT_TRUE(run.completed);
           EXPECT_EQ(run.view.events, want);
-          EXPECT_EQ(want.back().rfind("cumulative: ", 0), 0u) << "the reference was cut short";
         } else {
+          EXPECT_FALSE(run.completed);
           EXPECT_TRUE(run.view.cumulative.empty());
           ASSERT_LE(run.view.events.size(), want.size());
-          EXPECT_EQ(run.view.events, std::vector<std::string>(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(run.view.events.size())));
+          EXPECT_EQ(run.view.events,
+                    std::vector<std::string>(want.begin(),
+                                             want.begin() + static_cast<std::ptrdiff_t>(run.view.events.size())));
         }
       }
     }
