@@ -278,13 +278,17 @@ TEST(EngineStop, StopsWhileSummingTheTerms) {
     bool first_line_written = false;
     int calls_after = 0;
   };
-  StopAfterFirstLine control;
-  Recorder messages;
-  const Inputs in{0.5, 1'000'000, 500'000};
-  const std::optional<double> sum =
-      evaluate(in, messages, &control, [&](double) { control.first_line_written = true; });
-  EXPECT_FALSE(sum.has_value());
-  EXPECT_EQ(control.calls_after, 1);
+  // A window of a few thousand terms, summed on the calling thread, and one
+  // of hundreds of thousands, evaluated on two.
+  for (const Inputs& in : {Inputs{0.5, 10'000, 5'000}, Inputs{0.5, 1'000'000, 500'000}}) {
+    SCOPED_TRACE(in.n);
+    StopAfterFirstLine control;
+    Recorder messages;
+    const std::optional<double> sum =
+        evaluate(in, messages, &control, [&](double) { control.first_line_written = true; });
+    EXPECT_FALSE(sum.has_value());
+    EXPECT_EQ(control.calls_after, 1);
+  }
 }
 
 // Records, in order, each message, each progress call and the moment the
