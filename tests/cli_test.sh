@@ -3,31 +3,7 @@
 # exit status for given arguments.
 set -u
 calc=$1
-failures=0
-passes=0
-
-# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
-check() {
-  local name=$1 status=$2 out=$3 err=$4
-  shift 5
-  local got_out got_err got_status
-  got_out=$("$calc" "$@" 2>/tmp/tolmav_cli_err.$$; printf x)
-  got_status=$(
-    "$calc" "$@" >/dev/null 2>&1
-    echo $?
-  )
-  got_err=$(cat /tmp/tolmav_cli_err.$$; printf x)
-  got_out=${got_out%x}
-  got_err=${got_err%x}
-  if [ "$got_out" == "$out" ] && [ "$got_err" == "$err" ] && [ "$got_status" == "$status" ]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAIL $name: status $got_status"
-    echo "  stdout: $(printf %q "$got_out")"
-    echo "  stderr: $(printf %q "$got_err")"
-  fi
-}
+source "$(dirname "$0")/cli_check.sh"
 
 # The usage text, written out here (the one place to update when it changes):
 # --help prints it to standard output, any wrong argument count to standard
@@ -92,12 +68,12 @@ else
   echo "FAIL no progress on a terminal: $(tail -c 300 "$out" | od -c | head -n 3)"
 fi
 rm -f "$out"
-"$calc" "${long[@]}" >/dev/null 2>/tmp/tolmav_cli_err.$$
-if ! grep -aq "tolmav-calc" /tmp/tolmav_cli_err.$$ && [ -s /tmp/tolmav_cli_err.$$ ]; then
+"$calc" "${long[@]}" >/dev/null 2>"$err_file"
+if ! grep -aq "tolmav-calc" "$err_file" && [ -s "$err_file" ]; then
   passes=$((passes + 1))
 else
   failures=$((failures + 1))
-  echo "FAIL progress written to a file: $(grep -a -m1 "tolmav-calc" /tmp/tolmav_cli_err.$$ | od -c | head -n 3)"
+  echo "FAIL progress written to a file: $(grep -a -m1 "tolmav-calc" "$err_file" | od -c | head -n 3)"
 fi
 
 # The 282-digit single term.
@@ -122,6 +98,4 @@ for loc in de_DE.UTF-8 ja_JP.UTF-8; do
   if [ "$a" == "$b" ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL locale $loc"; fi
 done
 
-rm -f /tmp/tolmav_cli_err.$$
-echo "cli: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish "cli"

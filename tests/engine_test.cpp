@@ -185,6 +185,21 @@ struct Recorded {
   const char* messages;  // all messages, joined
 };
 
+// The engine gives the recorded numbers to the bit and the recorded messages.
+void expect_recorded(const Recorded& c) {
+  SCOPED_TRACE(std::string("p=") + c.p + " n=" + c.n + " r=" + c.r);
+  Recorder messages;
+  double single = -1.0;
+  const Inputs in{parse_double(c.p), parse_int32(c.n), parse_int32(c.r)};
+  const std::optional<double> sum = evaluate(in, messages, nullptr, [&](double b) { single = b; });
+  ASSERT_TRUE(sum.has_value());
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(single), std::bit_cast<std::uint64_t>(c.single));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(*sum), std::bit_cast<std::uint64_t>(c.sum));
+  std::string joined;
+  for (const std::string& m : messages.messages) joined += m;
+  EXPECT_EQ(joined, c.messages);
+}
+
 TEST(EngineAgainstDirect, LargeInputsMatchRecordedDirectResults) {
   const Recorded cases[] = {
       {"1e-5", "1000000", "30", 0x1.6f7d3ebdfda81p-23, 0x1.fffffd55db996p-1, ""},
@@ -192,19 +207,7 @@ TEST(EngineAgainstDirect, LargeInputsMatchRecordedDirectResults) {
       {"1e-7", "100000000", "30", 0x1.6f8e8282b72ccp-23, 0x1.000003d897f1ep+0, ""},
       {"1e-300", "100000000", "-5", 0.0, 0.0, "QELM0001 overflow logB=3361.774236\n"},
   };
-  for (const Recorded& c : cases) {
-    SCOPED_TRACE(std::string("p=") + c.p + " n=" + c.n + " r=" + c.r);
-    Recorder messages;
-    double single = -1.0;
-    const Inputs in{parse_double(c.p), parse_int32(c.n), parse_int32(c.r)};
-    const std::optional<double> sum = evaluate(in, messages, nullptr, [&](double b) { single = b; });
-    ASSERT_TRUE(sum.has_value());
-    EXPECT_EQ(single, c.single);
-    EXPECT_EQ(*sum, c.sum);
-    std::string joined;
-    for (const std::string& m : messages.messages) joined += m;
-    EXPECT_EQ(joined, c.messages);
-  }
+  for (const Recorded& c : cases) expect_recorded(c);
 }
 
 // Inputs whose windows go through the two-thread evaluation and the cut past
@@ -225,19 +228,7 @@ TEST(EngineAgainstDirect, LargeInputsMatchTheStepByStepEngine) {
       {"0.6", "50000", "100000000", 0x0p+0, 0x1.ffffffe938f58p-1, ""},
       {"0.999", "30000000", "29990000", 0x0p+0, 0x1.fffff9d87a8cep-1, ""},
   };
-  for (const Recorded& c : cases) {
-    SCOPED_TRACE(std::string("p=") + c.p + " n=" + c.n + " r=" + c.r);
-    Recorder messages;
-    double single = -1.0;
-    const Inputs in{parse_double(c.p), parse_int32(c.n), parse_int32(c.r)};
-    const std::optional<double> sum = evaluate(in, messages, nullptr, [&](double b) { single = b; });
-    ASSERT_TRUE(sum.has_value());
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(single), std::bit_cast<std::uint64_t>(c.single));
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(*sum), std::bit_cast<std::uint64_t>(c.sum));
-    std::string joined;
-    for (const std::string& m : messages.messages) joined += m;
-    EXPECT_EQ(joined, c.messages);
-  }
+  for (const Recorded& c : cases) expect_recorded(c);
 }
 
 // ---- Stopping ----------------------------------------------------------------

@@ -4,33 +4,7 @@
 # comments (fractions for small n, symmetry for p = 0.5).
 set -u
 calc=$1
-failures=0
-passes=0
-err_file=$(mktemp)
-trap 'rm -f "$err_file"' EXIT
-
-# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
-check() {
-  local name=$1 status=$2 out=$3 err=$4
-  shift 5
-  local got_out got_err got_status
-  got_out=$("$calc" "$@" 2>"$err_file"; printf x)
-  got_status=$(
-    "$calc" "$@" >/dev/null 2>&1
-    echo $?
-  )
-  got_err=$(cat "$err_file"; printf x)
-  got_out=${got_out%x}
-  got_err=${got_err%x}
-  if [ "$got_out" == "$out" ] && [ "$got_err" == "$err" ] && [ "$got_status" == "$status" ]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAIL $name: status $got_status"
-    echo "  stdout: $(printf %q "$got_out")"
-    echo "  stderr: $(printf %q "$got_err")"
-  fi
-}
+source "$(dirname "$0")/cli_check.sh"
 
 # The two lines without the final line feed, which $( ) would drop anyway.
 lines() { printf 'Ｂ(p,n,r)=%s\nΣＢ(r<=%s)=%s' "$1" "$2" "$3"; }
@@ -78,5 +52,4 @@ for loc in de_DE.UTF-8 ja_JP.UTF-8; do
   if [ "$a" == "$b" ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL locale $loc"; fi
 done
 
-echo "exact cli: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish "exact cli"
