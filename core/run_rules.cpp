@@ -34,6 +34,8 @@ bool RunRules::run(const Calculation& calculation) {
   } catch (...) {
     error = std::current_exception();
   }
+  // A cancelled run did not complete, whatever the calculation says.
+  completed = completed && state_ == State::Running;
   finish(completed, error);
   return completed;
 }
