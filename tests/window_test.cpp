@@ -1,6 +1,7 @@
 // The window, headless: controls and their properties, EXCUTE with the real
 // engine, message boxes, cancelling, EXIT, and the exception display.
 #include <QAccessible>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -384,6 +385,37 @@ TEST_F(Window, ExcuteShowsBothLines) {
       EXPECT_EQ(line->size(), line->sizeHint()) << "sized to the new text";
     }
     EXPECT_TRUE(form->Button2->isEnabled());
+  }
+}
+
+// The two result lines can be selected with the mouse and copied with the
+// keyboard's copy key. Nothing else changes: no frame, Qt's own cursor, and
+// no place in the Tab order (a click gives a line the focus, for the copy
+// key, as Qt does for selectable text).
+TEST_F(Window, ResultLinesCanBeSelectedWithTheMouseAndCopied) {
+  execute("0.5", "10", "5");
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QWindow* window = form->windowHandle();
+  for (QLabel* line : {form->Label5, form->Label6}) {
+    SCOPED_TRACE(line->objectName().toStdString());
+    EXPECT_EQ(line->frameShape(), QFrame::NoFrame);
+    EXPECT_FALSE(line->testAttribute(Qt::WA_SetCursor)) << "no cursor of the window's own";
+    EXPECT_EQ(line->focusPolicy() & Qt::TabFocus, 0);
+    // A drag along the text, through the platform's input path. The text
+    // ends with a line feed, which makes a second, empty line below it.
+    const int y = line->fontMetrics().height() / 2;
+    const QPoint from = line->mapTo(form.get(), QPoint(1, y));
+    const QPoint to = line->mapTo(form.get(), QPoint(line->width() - 1, y));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+    const QString shown = line->text().chopped(1);
+    EXPECT_EQ(line->selectedText(), shown);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
   }
 }
 
