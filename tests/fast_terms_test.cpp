@@ -171,6 +171,24 @@ TEST(FastAdditions, AtAndBesideMidpoints) {
   }
 }
 
+// Just below a power of two the 64-bit unit is half that above it: sums a
+// few units of that finer grid from the midpoint below it, as the first
+// addition of two and on their own.
+TEST(FastAdditions, BelowPowersOfTwo) {
+  for (int k = -40; k <= 40; ++k) {
+    const double power = std::ldexp(1.0, k);
+    const double gap = power * 0x1p-53;  // between power and the double below
+    for (int units = -6; units <= 6; ++units) {
+      const double b = -(gap / 2 + units * (gap / 2048));
+      for (double c : {0.0, gap / 8192, -gap / 8192, gap / 2}) {
+        check_additions(power, b, c);
+        check_additions(b, power, c);
+        check_additions(-power, -b, -c);
+      }
+    }
+  }
+}
+
 // ---- Exponential -----------------------------------------------------------
 
 // exp_dd against the C library's binary128 exponential (within a unit of
@@ -232,6 +250,14 @@ TEST(FastLogTimes, ExactForEveryBaseAndCount) {
     std::vector<i64> counts{0, 1, -1, 2, 3, 2147483647, -2147483648LL, 4294967295LL, -4294967295LL, 1LL << 32};
     for (int k = 0; k < 3000; ++k) counts.push_back(static_cast<i64>(random() % (1ULL << 33)) - (1LL << 32));
     for (int k = 0; k < 1000; ++k) counts.push_back(static_cast<i64>(random() % 100000));
+    // Odd multiples of powers of two: the product's dropped bits are then
+    // often exactly a half (ties to even) in the 64-bit rounding.
+    for (i64 odd : {3, 5, 7, 9, 11, 13, 15, 17, 33, 65, 129, 255}) {
+      for (int shift = 0; (odd << shift) < (1LL << 33); ++shift) {
+        counts.push_back(odd << shift);
+        counts.push_back(-(odd << shift));
+      }
+    }
     for (i64 y : counts) {
       EXPECT_SAME_BITS(fast::log_times(parts, y), extended::times(log_x, static_cast<double>(y)),
                        "log " + hex(x) + " times " + std::to_string(y));
