@@ -180,7 +180,8 @@ TEST(FastAdditions, BelowPowersOfTwo) {
     const double gap = power * 0x1p-53;  // between power and the double below
     for (int units = -6; units <= 6; ++units) {
       const double b = -(gap / 2 + units * (gap / 2048));
-      for (double c : {0.0, gap / 8192, -gap / 8192, gap / 2}) {
+      const double unit = gap / 2048;  // of the 64-bit grid below the power
+      for (double c : {0.0, unit / 4, -unit / 4, 0.75 * unit, -0.75 * unit, gap / 2}) {
         check_additions(power, b, c);
         check_additions(b, power, c);
         check_additions(-power, -b, -c);
@@ -262,6 +263,28 @@ TEST(FastLogTimes, ExactForEveryBaseAndCount) {
       EXPECT_SAME_BITS(fast::log_times(parts, y), extended::times(log_x, static_cast<double>(y)),
                        "log " + hex(x) + " times " + std::to_string(y));
     }
+  }
+}
+
+// Significands built so that the product by 3 * 2^s is a tie of the 64-bit
+// rounding whose even neighbour is itself a tie of the rounding to double:
+// both ties must go to even. Against the software layer's exact product.
+TEST(FastLogTimes, TiesOfBothRoundings) {
+  using extended::soft::Wide;
+  namespace wm = extended::soft::wide_math;
+  std::mt19937_64 random(26);
+  const std::uint64_t low = (2049u * 2731u) % 4096u;  // 3 M = 2049 (mod 4096): 3^-1 = 2731
+  for (int k = 0; k < 4000; ++k) {
+    // M in [2^63, 2^65 / 3), so that 3 M has 65 bits and drops one.
+    const std::uint64_t high = random() % ((std::uint64_t{1} << 51) / 3);
+    const std::uint64_t m = ((std::uint64_t{1} << 63) + (high << 12)) | low;
+    if (m >= (std::uint64_t{1} << 63) / 3 * 4) continue;
+    const int exponent = -60 - static_cast<int>(random() % 60);
+    const i64 y = i64{3} << (random() % 30);
+    const extended::LogParts parts{k % 2 == 0, m, exponent};
+    const Wide log_x = wm::ldexp(static_cast<Wide>(m), exponent) * (k % 2 == 0 ? -1 : 1);
+    const double want = static_cast<double>(extended::soft::multiply64(log_x, static_cast<Wide>(y)));
+    EXPECT_SAME_BITS(fast::log_times(parts, y), want, "significand " + std::to_string(m) + " times " + std::to_string(y));
   }
 }
 
