@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include "bits.h"
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -58,7 +58,7 @@ inline double verified_step(double sum, double a, double i) {
   const double hi = a + sum;
   const double b = hi - sum;
   const double lo = (sum - (hi - b)) + (a - b);
-  const double below = std::bit_cast<double>(std::bit_cast<std::uint64_t>(hi) - 1);
+  const double below = bit_cast<double>(bit_cast<std::uint64_t>(hi) - 1);
   const double half_gap = (hi - below) * 0.5;  // the smaller of the two gaps
   const double margin = a * 0x1p-51 + hi * 0x1p-62;
   if (std::fabs(lo) + margin < half_gap) return hi;

@@ -191,7 +191,7 @@ class Window : public ::testing::Test {
 };
 
 // ---------------------------------------------------------------------------
-// The controls as designed
+// The controls as the form lays them out
 
 TEST_F(Window, ClientAreaPositionAndCaption) {
   EXPECT_EQ(form->windowTitle(), "TOLMAV");
@@ -286,7 +286,7 @@ TEST_F(Window, FontsInPixelsBoldJapaneseFaceFirst) {
   }
 }
 
-TEST(Fonts, FamiliesAreTheDesignedFaceThenJapaneseSans) {
+TEST(Fonts, FamiliesAreTheFormFaceThenJapaneseSans) {
   const QStringList families = japaneseFamilies();
   ASSERT_GE(families.size(), 2);
   EXPECT_EQ(families[0], QString::fromUtf8("ＭＳ Ｐゴシック"));

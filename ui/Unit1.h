@@ -90,6 +90,6 @@ extern TForm1* Form1;
 // grows to the right past the window's edge instead of being cut.
 void setCaption(QLabel* label, const QString& text);
 
-// The font families for the window: the designed face, IPAPGothic, then every
+// The font families for the window: the form's own face, IPAPGothic, then every
 // other installed Japanese sans-serif family.
 QStringList japaneseFamilies();
