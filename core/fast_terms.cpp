@@ -1,10 +1,10 @@
 #include "fast_terms.h"
 
 #include <atomic>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 
+#include "bits.h"
 #include "double_double.h"
 #include "round15.h"
 
@@ -27,8 +27,8 @@ void note(std::atomic<std::uint64_t>& counter) { counter.fetch_add(1, std::memor
 
 constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
 
-std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
-double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+std::uint64_t bits_of(double x) { return bit_cast<std::uint64_t>(x); }
+double from_bits(std::uint64_t b) { return bit_cast<double>(b); }
 
 // v * 2^k: exact whenever the result is a normal double.
 double scale2(double v, int k) {
@@ -77,7 +77,7 @@ bool settle(double h, double l, double& out) {
 
 int top_bit(u128 v) {  // v != 0
   const auto high = static_cast<std::uint64_t>(v >> 64);
-  return high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(v));
+  return high != 0 ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(static_cast<std::uint64_t>(v));
 }
 
 // 10^k for |k| <= 350 as a double-double fraction in [1, 2) and a power of
