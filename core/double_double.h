@@ -1,10 +1,14 @@
 // Double-double arithmetic in plain IEEE double operations: a value carried
 // as an unevaluated sum hi + lo. Only additions, subtractions and products
 // of doubles, each correctly rounded to nearest (the build keeps contraction
-// off), so every processor and WebAssembly give the same bits. Products use
-// Veltkamp's split and Dekker's exact product rather than fma, which is a
-// slow library call where the processor lacks it.
+// off), so every processor and WebAssembly give the same bits. The exact
+// product uses the fused multiply-add where the compiler targets one (ARM64,
+// x86 with FMA), and otherwise Veltkamp's split and Dekker's product: fma is
+// a slow library call where the processor lacks it. Both give the same
+// exact error term, so the same bits.
 #pragma once
+
+#include <cmath>
 
 namespace tolmav::dd {
 
@@ -40,10 +44,14 @@ inline DD split(double a) {
 // 2^-960 .. 2^995 is plenty).
 inline DD two_prod(double a, double b) {
   const double p = a * b;
+#if defined(__FMA__) || defined(__aarch64__)
+  return {p, std::fma(a, b, -p)};
+#else
   const DD x = split(a);
   const DD y = split(b);
   const double e = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
   return {p, e};
+#endif
 }
 
 // a * b for a double-double a and a double b, normalised; relative error
