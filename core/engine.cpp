@@ -401,14 +401,15 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   // The cheap path gives each term bit for bit, messages included; a term
   // is 0.0 or a normal double that round15 leaves unchanged (see
   // rounded_terms), so add_term is the extended addition alone.
-  i64 i = first;
-  for (; i <= second; ++i) {
+  std::uint64_t evaluated = 0;
+  for (i64 i = first; i <= second; ++i) {
     const double log_comb = comb_is_zero(i) ? 0.0 : fast::difference3(terms.log_n, ascending.at(i), descending.at(n - i));
     sum = fast::add(sum, fast::term(terms.base, n, i, log_comb, messages));
+    ++evaluated;
     if (sum > 1.0) break;
     if ((i - first) % 1024 == 0 && !window_progress(i)) break;
   }
-  fast::count_terms(static_cast<std::uint64_t>(std::min(i, second) - first + 1));
+  fast::count_terms(evaluated);
   if (messages.stopped()) return std::nullopt;
   return sum;
 }
