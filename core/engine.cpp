@@ -13,6 +13,7 @@
 
 #include "binomial.h"
 #include "extended.h"
+#include "fast_terms.h"
 #include "log_sums.h"
 #include "round15.h"
 
@@ -143,7 +144,7 @@ constexpr i64 kTermChunk = 4096;
 
 // What every term of one run shares.
 struct Terms {
-  PowerBase base;
+  fast::TermBase base;
   i64 n;
   double log_n;  // L(n)
 };
@@ -167,8 +168,9 @@ void fill_stretch(const LogSumTable& table, i64 from, i64 count, double* out) {
 }
 
 // round15 of the terms at first .. first + count - 1 into out, as add_term
-// rounds them; scratch holds 2 * kTermChunk doubles. False if any term
-// raised a message.
+// rounds them, by the cheap path of fast_terms.h (bit for bit the exact
+// one); scratch holds 2 * kTermChunk doubles. False if any term raised a
+// message.
 //
 // Without a message a term is 0.0 or round15(e^logB) with |logB| <= 700, a
 // normal double, and round15 leaves such a value unchanged: it lies within
@@ -183,14 +185,14 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
   fill_stretch(table, first, count, ascending);
   fill_stretch(table, terms.n - first - count + 1, count, descending);
   NoMessages none;
-  const double nd = static_cast<double>(terms.n);
   for (i64 k = 0; k < count; ++k) {
     const i64 i = first + k;
     const double log_comb = (i == 0 || i == terms.n)
                                 ? 0.0
-                                : combine_log_sums(terms.log_n, ascending[k], descending[count - 1 - k]);
-    out[k] = binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, none);
+                                : fast::difference3(terms.log_n, ascending[k], descending[count - 1 - k]);
+    out[k] = fast::term(terms.base, terms.n, i, log_comb, none);
   }
+  fast::count_terms(static_cast<std::uint64_t>(count));
   return !none.raised;
 }
 
@@ -310,7 +312,7 @@ std::optional<double> sum_in_parallel(const LogSumTable& table, const Terms& ter
     // add_term(sum, t) is the extended addition of round15(t): the workers
     // have rounded the terms already.
     for (i64 j = 0; j < parallel.size_of(k); ++j) {
-      sum = extended::add(sum, rounded[j]);
+      sum = fast::add(sum, rounded[j]);
       if (sum > 1.0) return sum;
     }
     parallel.done(k);
@@ -379,7 +381,7 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   const i64 first = std::max(narrow->first, window->first);
   const i64 second = std::min(narrow->second, window->second);
 
-  const Terms terms{PowerBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
+  const Terms terms{fast::TermBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
   const double done_before = kPassWork * static_cast<double>(last);
   auto window_progress = [&](i64 i) {
     return messages.keep_going((done_before + kTermWork * static_cast<double>(i - first)) / total_work);
@@ -396,12 +398,18 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   }
   double sum = 0.0;
   LogSumReader ascending(table), descending(table);
+  // The cheap path gives each term bit for bit, messages included; a term
+  // is 0.0 or a normal double that round15 leaves unchanged (see
+  // rounded_terms), so add_term is the extended addition alone.
+  std::uint64_t evaluated = 0;
   for (i64 i = first; i <= second; ++i) {
-    const double log_comb = comb_is_zero(i) ? 0.0 : combine_log_sums(terms.log_n, ascending.at(i), descending.at(n - i));
-    sum = add_term(sum, binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, messages));
+    const double log_comb = comb_is_zero(i) ? 0.0 : fast::difference3(terms.log_n, ascending.at(i), descending.at(n - i));
+    sum = fast::add(sum, fast::term(terms.base, n, i, log_comb, messages));
+    ++evaluated;
     if (sum > 1.0) break;
     if ((i - first) % 1024 == 0 && !window_progress(i)) break;
   }
+  fast::count_terms(evaluated);
   if (messages.stopped()) return std::nullopt;
   return sum;
 }

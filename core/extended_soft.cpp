@@ -487,6 +487,14 @@ Wide log64_kept(double i) {
 
 }  // namespace
 
+LogParts log_parts(double x) {
+  const Wide value = log64_of_recent(x);
+  if (value == 0) return LogParts{false, 0, 0};
+  int e = 0;
+  const Wide fraction = wide_math::frexp(wide_math::fabs(value), &e);  // in [0.5, 1)
+  return LogParts{value < 0, static_cast<std::uint64_t>(wide_math::ldexp(fraction, 64)), e - 64};
+}
+
 double log_add(double i, double sum) { return to_double(add64(log64_kept(i), wide(sum))); }
 
 double difference3(double s1, double s2, double s3) {
