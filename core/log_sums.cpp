@@ -449,7 +449,8 @@ bool LogSumTable::build(std::int64_t last, const std::function<bool(std::int64_t
 }
 
 bool LogSumTable::extend(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going) {
-  last_ = std::clamp(std::max(last, last_), i64{0}, kLastCheckpointIndex);
+  if (last <= last_) return true;
+  last_ = std::min(last, kLastCheckpointIndex);
   return !keep_going || keep_going(last_);
 }
 

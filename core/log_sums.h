@@ -70,11 +70,13 @@ inline constexpr double kNearLogError = 0x1p-44;
 class LogSumTable {
  public:
   // Makes L(x) and its drift available for 0 <= x <= last (last at most
-  // kLastCheckpointIndex, 2^32 + 2^22). Nothing is walked, so keep_going is
-  // asked once, with last; returns its answer (true without one).
+  // kLastCheckpointIndex, 2^32 + 2^22). Nothing is walked: keep_going is
+  // asked once, with last, when last > 0; returns its answer (true without
+  // one).
   bool build(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going);
 
-  // Moves last up to a larger value (same contract as build).
+  // Moves last up to a larger value (same contract as build); asks nothing
+  // when last does not grow.
   bool extend(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going);
 
   std::int64_t last() const { return last_; }
