@@ -260,9 +260,8 @@ TEST(RecordedCheckpoints, EverySumMatchesTheWalker) {
 }
 
 // The recorded sums against the step chain: every checkpoint below 2^26
-// chained from the one before it, every 37th above (each a chain of up to
-// 2^22 steps), and every multiple of 2^22 against the sums recorded
-// independently by the plain chain (tests/recorded_log_sums.h).
+// chained from the one before it, and every 37th above (each a chain of up
+// to 2^22 steps).
 TEST(RecordedCheckpoints, SumsMatchTheStepChain) {
   int chained = 0;
   for (std::size_t k = 1; k < kCheckpointCount; ++k) {
@@ -274,6 +273,11 @@ TEST(RecordedCheckpoints, SumsMatchTheStepChain) {
     ++chained;
   }
   EXPECT_GT(chained, 4000);
+}
+
+// Every multiple of 2^22 against the sums recorded independently by the
+// plain chain (tests/recorded_log_sums.h).
+TEST(RecordedCheckpoints, SumsMatchThePlainChainsRecording) {
   int compared = 0;
   for (std::size_t k = 0; k < kCheckpointCount; ++k) {
     const std::int64_t x = checkpoint_index(k);
