@@ -3,7 +3,9 @@
 // and the drift bound recorded with each. The tests check every value
 // against the walker and the step chain, on both extended-precision layers.
 // Usage: write_log_sum_checkpoints > core/log_sum_checkpoints.cpp
-// (about a second).
+// (under a second). The sums come out the same from either extended layer;
+// the drift bounds depend on the C library's lgammal in their last digits,
+// which their 1e-6 allows for. The recorded file was written on x86-64.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
