@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine.h"
 #include "extended.h"
 #include "fast_terms.h"
+#include "log_sum_checkpoints.h"
 #include "log_sums.h"
 #include "round15.h"
 
@@ -115,14 +117,18 @@ void BM_Walker(benchmark::State& state) {
 BENCHMARK(BM_Walker)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Arg(1'000'000'000)->Arg(4'294'967'295)
     ->Unit(benchmark::kMillisecond);
 
-// The table the engine builds: the walk plus checkpoints and the drift.
-void BM_LogSumTable(benchmark::State& state) {
-  for (auto _ : state) {
-    LogSumTable table;
-    benchmark::DoNotOptimize(table.build(state.range(0), nullptr));
-  }
+// L(x) from the table: a walk from the recorded checkpoint below x. Each x
+// is the index just below the second checkpoint of one band of
+// log_sum_checkpoints.h, the longest walk there (the walk per index is
+// slowest at the bottom of a band).
+void BM_LogSumTableAt(benchmark::State& state) {
+  const CheckpointBand band = kCheckpointBands[state.range(0)];
+  const std::int64_t x = band.from + (std::int64_t{1} << band.bits) - 1;
+  LogSumTable table;
+  for (auto _ : state) benchmark::DoNotOptimize(table.at(x));
+  state.SetLabel("x = " + std::to_string(x));
 }
-BENCHMARK(BM_LogSumTable)->Arg(10'000'000)->Arg(4'294'967'295)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogSumTableAt)->DenseRange(0, std::size(kCheckpointBands) - 1)->Unit(benchmark::kMicrosecond);
 
 // The running sum on its own, per step.
 void BM_LogSumSteps(benchmark::State& state) {

@@ -131,9 +131,8 @@ long double ulp_near(long double value) {
   return std::nextafter(v, HUGE_VAL) - v;
 }
 
-// Progress counts a step of the running sum as kPassWork and a term as
-// kTermWork: roughly what each costs.
-constexpr double kPassWork = 1.0;
+// Progress counts the terms of the window, kTermWork each: the running sums
+// are read from recorded checkpoints, which costs next to nothing.
 constexpr double kTermWork = 1000.0;
 
 // Windows of at least this many terms are evaluated on two threads.
@@ -355,12 +354,12 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
     if (terms_need_sums) last = std::max({last, n, window->second, n - window->first});
   }
 
-  // One ascending pass of the running sum, first as far as the single term
-  // needs (often nowhere), so that it is known before the rest.
+  // The running sums, first as far as the single term needs (often nowhere),
+  // so that it is known before the rest.
   LogSumTable table;
   const double window_work = window ? kTermWork * static_cast<double>(window->second - window->first + 1) : 0.0;
-  const double total_work = kPassWork * static_cast<double>(last) + window_work + 1.0;
-  auto progress = [&](i64 done) { return messages.keep_going(kPassWork * static_cast<double>(done) / total_work); };
+  const double total_work = window_work + 1.0;
+  auto progress = [&](i64) { return messages.keep_going(0.0); };
   if (!table.build(single_last, progress)) return std::nullopt;
   const double nd = static_cast<double>(n);
   double single = 0.0;
@@ -373,8 +372,8 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   if (!window) return 0.0;
 
   if (!table.extend(last, progress)) return std::nullopt;
-  // Now the drift is known: narrow the window of terms to evaluate (within
-  // the first one, whose indices the pass covered).
+  // Now the drift up to last is known: narrow the window of terms to
+  // evaluate (within the first one, whose indices last covers).
   level = -700.0L - smooth.tolerance(table.drift(), extent);
   const auto narrow = smooth.interval_above(r, level);
   if (!narrow || std::max(narrow->first, window->first) > std::min(narrow->second, window->second)) return 0.0;
@@ -382,9 +381,8 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   const i64 second = std::min(narrow->second, window->second);
 
   const Terms terms{fast::TermBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
-  const double done_before = kPassWork * static_cast<double>(last);
   auto window_progress = [&](i64 i) {
-    return messages.keep_going((done_before + kTermWork * static_cast<double>(i - first)) / total_work);
+    return messages.keep_going(kTermWork * static_cast<double>(i - first) / total_work);
   };
   // Without any possible message the terms are independent: two threads
   // evaluate them and the sum takes them in order.
