@@ -198,7 +198,7 @@ TEST(SoftLog64, DoubleDoubleMatchesTheLibrary) {
     }
     if (!(x > 0.0) || std::isinf(x)) continue;
     bool undecided = false;
-    ASSERT_TRUE(soft::log64(x, &undecided) == soft::log64_from_library(x)) << std::hexfloat << x;
+    ASSERT_TRUE(soft::log64(x, &undecided) == soft::log64_precise(x)) << std::hexfloat << x;
     ASSERT_FALSE(undecided) << std::hexfloat << x;
   }
 }
@@ -217,7 +217,7 @@ TEST(SoftExp64, DoubleDoubleMatchesTheLibrary) {
       default: x = static_cast<double>(static_cast<int>(random() % 68'800) - 34'400) * (0.6931471805599453 / 64) + (unit() - 0.5) * 1e-12;
     }
     bool undecided = false;
-    ASSERT_TRUE(soft::exp64(x, &undecided) == soft::exp64_from_library(x)) << std::hexfloat << x;
+    ASSERT_TRUE(soft::exp64(x, &undecided) == soft::exp64_precise(x)) << std::hexfloat << x;
     ASSERT_FALSE(undecided) << std::hexfloat << x;
   }
 }
