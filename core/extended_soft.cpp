@@ -441,6 +441,11 @@ Wide ln2_times(Wide v) {
   return multiply64(ln2_64(), v);
 }
 
+// A double-double value is trusted where it lies farther than 2^18
+// binary128 units (2^-95 of itself) from a boundary: its error is below
+// 2^-100.
+constexpr u128 kDoubleDoubleDoubt = u128{1} << 18;
+
 }  // namespace
 
 Wide log64(double x, bool* undecided) {
@@ -449,8 +454,13 @@ Wide log64(double x, bool* undecided) {
   // 10^8); everything else is evaluated precisely.
   if (!(x > 0.0) || std::isinf(x) || std::fabs(x - 1.0) <= 0.29) return log64_precise(x, undecided);
   const Wide log2 = log2_dd(x);
-  if (near_boundary(log2, 67, true, u128{1} << 18)) return log64_precise(x, undecided);
+  if (near_boundary(log2, 67, true, kDoubleDoubleDoubt)) return log64_precise(x, undecided);
   return ln2_times(cut(log2, 67));
+}
+
+bool log64_goes_precise(double x) {
+  return !(x > 0.0) || std::isinf(x) || std::fabs(x - 1.0) <= 0.29 ||
+         near_boundary(log2_dd(x), 67, true, kDoubleDoubleDoubt);
 }
 
 namespace {
@@ -486,13 +496,9 @@ const ExpTables& exp_tables() {
   return tables;
 }
 
-}  // namespace
-
-Wide exp64(double x, bool* undecided) {
-  // The double-double evaluation is good to about 2^-100 of the result; it
-  // is trusted only when its value lies farther than 2^-95 from a rounding
-  // midpoint (all but about one in 10^9), else the precise evaluation decides.
-  if (!(std::fabs(x) <= 745.5) || x == 0.0) return exp64_precise(x, undecided);
+// e^x in double-double arithmetic, good to about 2^-100 of itself, for
+// 0 < |x| <= 745.5.
+Wide exp_dd(double x) {
   const ExpTables& t = exp_tables();
   const double kd = std::nearbyint(x * (kSteps / 0.6931471805599453));
   const auto k = static_cast<std::int64_t>(kd);
@@ -508,9 +514,23 @@ Wide exp64(double x, bool* undecided) {
   const DD expm1 = mul(q, r);  // e^r - 1
   const DD p = t.power[j];
   const DD y = add(p, mul(p, expm1));
-  const Wide v = wide_math::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), m);
-  if (near_boundary(v, 64, false, u128{1} << 18)) return exp64_precise(x, undecided);
+  return wide_math::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), m);
+}
+
+}  // namespace
+
+Wide exp64(double x, bool* undecided) {
+  // The double-double value is trusted only when it lies farther than 2^-95
+  // from a rounding midpoint (all but about one in 10^9), else the precise
+  // evaluation decides.
+  if (!(std::fabs(x) <= 745.5) || x == 0.0) return exp64_precise(x, undecided);
+  const Wide v = exp_dd(x);
+  if (near_boundary(v, 64, false, kDoubleDoubleDoubt)) return exp64_precise(x, undecided);
   return round64(v, 0);
+}
+
+bool exp64_goes_precise(double x) {
+  return !(std::fabs(x) <= 745.5) || x == 0.0 || near_boundary(exp_dd(x), 64, false, kDoubleDoubleDoubt);
 }
 
 namespace {

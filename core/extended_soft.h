@@ -54,6 +54,10 @@ Wide log64(double x, bool* undecided = nullptr);
 // NaN and x < 0 give NaN, 0 gives -infinity.
 Wide log64_precise(double x, bool* undecided = nullptr);
 
+// Whether log64(x) is log64_precise(x): |x - 1| <= 0.29, x not positive and
+// finite, or the double-double value too close to a boundary to call.
+bool log64_goes_precise(double x);
+
 // e^x correctly rounded to 64 bits (the x87 path of expl is within about a
 // unit of it; see the README). Evaluated in double-double arithmetic, with
 // exp64_precise deciding the few values too close to call.
@@ -64,6 +68,10 @@ Wide exp64(double x, bool* undecided = nullptr);
 // the 80-bit format's normal range (x < -11355, x > 11357) it gives 0 or
 // infinity, which round to the same double.
 Wide exp64_precise(double x, bool* undecided = nullptr);
+
+// Whether exp64(x) is exp64_precise(x): x = 0, |x| > 745.5 or not a number,
+// or the double-double value too close to a rounding midpoint to call.
+bool exp64_goes_precise(double x);
 
 // The exact value hi + tail rounded to 64 bits, ties to even. hi + tail must
 // be an exact sum with |tail| at most half a binary128 unit of hi.
