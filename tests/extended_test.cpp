@@ -225,6 +225,32 @@ TEST(SoftExp64, DoubleDoubleMatchesThePreciseEvaluation) {
   }
 }
 
+// Arguments whose double-double log2 lies within 2^-94 of a cut boundary of
+// 67 bits (found by a search over indices and x < 0.71, about one in 10^8),
+// and powers of two, whose log2 is a boundary itself: the precise evaluation
+// decides them, and gives what the x87 unit gives.
+TEST(SoftLog64, PreciseDecidesWhereTheDoubleDoubleCannot) {
+  const X87Value cases[] = {
+      {"log 3507112068", 3507112068.0, false, 0xafd310790909c3ecULL, -59},
+      {"log 2730591425", 2730591425.0, false, 0xadd280734268cf9eULL, -59},
+      {"log 0x1.7b3725d2fe5p-2", 0x1.7b3725d2fe5p-2, true, 0xfe4d52eb3f47b29eULL, -64},
+      {"log 0x1.0162a0f6c002p-3", 0x1.0162a0f6c002p-3, true, 0x84bd26ebe42dd8caULL, -62},
+  };
+  for (const X87Value& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(soft::log64_goes_precise(c.x));
+    bool undecided = false;
+    EXPECT_WIDE_EQ(soft::log64(c.x, &undecided), value_of(c));
+    EXPECT_FALSE(undecided);
+  }
+  for (const int k : {-1074, -1, 1, 14, 22, 1023}) {
+    SCOPED_TRACE(k);
+    const double x = std::ldexp(1.0, k);
+    EXPECT_TRUE(soft::log64_goes_precise(x));
+    EXPECT_WIDE_EQ(soft::log64(x), soft::multiply64(ln2_64(), wide(k)));
+  }
+}
+
 // e^x for tiny x is 1 + x + x^2/2 + ...: where 1 + x falls exactly on a
 // midpoint of the 64-bit grid, x^2/2 (far below the double-double's reach)
 // decides, and the precise evaluation must see it.
