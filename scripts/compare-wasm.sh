@@ -5,6 +5,9 @@
 # kind (p outside 0...1 and unreadable, p near 0 and 1, negative n, r beyond
 # n, n and r at the 32-bit limits). Then the time under Node of three long
 # inputs, process start included.
+# Before that, the C library operations the software layer relies on
+# (tests/tools/libm_probe.cpp), WebAssembly's against the native glibc's:
+# the exact ones bit for bit, the double log and exp within a unit.
 # Usage: scripts/compare-wasm.sh [count, default 1000] [seed]
 #
 # Installs emscripten and nodejs from Debian when missing. The WebAssembly
@@ -55,6 +58,33 @@ if [ ! -f "$program" ] || [ -n "$(find core tests/tools/calc_lines.cpp scripts/c
     -sSINGLE_FILE=1 -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 \
     "${sources[@]}" -o "$program"
 fi
+
+echo "== the C library: WebAssembly against native"
+probe=$out/libm_probe.js
+if [ ! -f "$probe" ] || [ tests/tools/libm_probe.cpp -nt "$probe" ]; then
+  em++ -std=c++20 -O2 -ffp-contract=off -sSINGLE_FILE=1 -sENVIRONMENT=node tests/tools/libm_probe.cpp -o "$probe"
+  ${CXX:-g++} -std=c++20 -O2 -ffp-contract=off tests/tools/libm_probe.cpp -o "$out/libm_probe"
+fi
+"$out/libm_probe" 200000 >"$out/libm-native.txt"
+node "$probe" 200000 >"$out/libm-wasm.txt"
+# Fields 4 and 5 of a "d" line are log and exp, each within half a unit or
+# so of the true value in either library: their bits may differ by one.
+paste -d ' ' "$out/libm-native.txt" "$out/libm-wasm.txt" | awk '
+  function low(h,   v, i) { v = 0; for (i = 9; i <= 16; i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1; return v }
+  {
+    half = NF / 2
+    for (i = 2; i <= half; i++) {
+      a = $i; b = $(i + half)
+      if (a == b) continue
+      if ($1 == "d" && (i == 4 || i == 5) && substr(a, 1, 8) == substr(b, 1, 8) && (low(a) - low(b) == 1 || low(b) - low(a) == 1)) { unit++; continue }
+      bad++
+      if (bad <= 5) print "DIFFERENT: line " NR " field " i ": " a " " b
+    }
+  }
+  END {
+    printf "libm: %d lines; log and exp one unit apart in %d places; other differences: %d\n", NR, unit, bad
+    exit bad > 0
+  }'
 
 # The inputs: the recorded extreme ones, then the random ones.
 inputs=$out/compare-inputs.txt
