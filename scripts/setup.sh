@@ -24,6 +24,7 @@ test_packages=(
   locales
   clang libclang-rt-14-dev
   valgrind
+  emscripten nodejs
 )
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
