@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #include <gtest/gtest.h>
 
 #include "binomial.h"
@@ -192,11 +193,11 @@ TEST(FastAdditions, BelowPowersOfTwo) {
 
 // ---- Exponential -----------------------------------------------------------
 
-// exp_dd against the C library's binary128 exponential (within a unit of
-// its 113th bit): the error bound the rounding decisions rest on.
+// exp_dd against the exponential in 128-bit arithmetic (Boost.Multiprecision,
+// within a few units of its 128th bit): the error bound the rounding
+// decisions rest on.
 TEST(FastExp, WithinItsErrorBound) {
-  using extended::soft::Wide;
-  namespace wm = extended::soft::wide_math;
+  using Precise = boost::multiprecision::number<boost::multiprecision::cpp_bin_float<128>>;
   std::mt19937_64 random(22);
   std::uniform_real_distribution<double> anywhere(-707.0, 709.0);
   double worst = 0.0;
@@ -206,9 +207,9 @@ TEST(FastExp, WithinItsErrorBound) {
                                   : std::nextafter(std::round(anywhere(random) * 92.332482616893657) / 92.332482616893657,
                                                    (k % 4 == 1) ? HUGE_VAL : -HUGE_VAL);
     const fast::ScaledDD y = fast::exp_dd(x);
-    const Wide got = wm::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), y.scale);
-    const Wide want = wm::exp(static_cast<Wide>(x));
-    const double error = static_cast<double>(wm::fabs((got - want) / want));
+    const Precise got = ldexp(Precise(y.hi) + Precise(y.lo), y.scale);
+    const Precise want = exp(Precise(x));
+    const double error = static_cast<double>(abs((got - want) / want));
     worst = std::max(worst, error);
     ASSERT_LT(error, 0x1p-75) << hex(x);
   }
