@@ -1,15 +1,13 @@
 #include "log_sums.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "binomial.h"
+#include "ordered_work.h"
 
 namespace tolmav {
 namespace {
@@ -494,61 +492,9 @@ std::vector<Stretch> plan_stretches(i64 from, i64 last, i64 spacing) {
   return plan;
 }
 
-// Walks the planned stretches on a second thread and the calling one; the
-// caller takes them in order. Stretches are claimed in order by whichever
-// thread is free, at most kAhead beyond the one the caller takes.
-class ParallelStretches {
- public:
-  explicit ParallelStretches(std::vector<Stretch>& plan)
-      : plan_(plan), ready_(plan.size()) {
-    for (auto& r : ready_) r.store(false);
-    // Without a second thread (none can be started) the caller does all the
-    // work itself, through the same claiming.
-    try {
-      worker_ = std::thread([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-          if (!walk_one() && claimed_.load() >= static_cast<i64>(plan_.size())) break;
-          if (claimed_.load() >= taken_.load(std::memory_order_acquire) + kAhead) std::this_thread::yield();
-        }
-      });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~ParallelStretches() {
-    stop_.store(true);
-    if (worker_.joinable()) worker_.join();
-  }
-  ParallelStretches(const ParallelStretches&) = delete;
-  ParallelStretches& operator=(const ParallelStretches&) = delete;
-
-  // Stretch k, walked, waiting or helping until it is.
-  const Stretch& take(i64 k) {
-    taken_.store(k, std::memory_order_release);
-    while (!ready_[static_cast<std::size_t>(k)].load(std::memory_order_acquire)) {
-      if (!walk_one()) std::this_thread::yield();
-    }
-    return plan_[static_cast<std::size_t>(k)];
-  }
-
- private:
-  static constexpr i64 kAhead = 4;
-
-  bool walk_one() {
-    i64 k = claimed_.load();
-    if (k >= static_cast<i64>(plan_.size()) || k >= taken_.load(std::memory_order_acquire) + kAhead) return false;
-    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
-    walk_stretch(plan_[static_cast<std::size_t>(k)]);
-    ready_[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
-    return true;
-  }
-
-  std::vector<Stretch>& plan_;
-  std::vector<std::atomic<bool>> ready_;
-  std::atomic<i64> claimed_{0};
-  std::atomic<i64> taken_{0};
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
-};
+// Stretches are walked on a second thread at most this many ahead of the
+// one the caller is joining.
+constexpr i64 kStretchesAhead = 4;
 
 }  // namespace
 
@@ -587,10 +533,15 @@ bool LogSumTable::extend(std::int64_t last, const std::function<bool(std::int64_
 
   if (last - start >= kParallelPass) {
     std::vector<Stretch> plan = plan_stretches(start, last, spacing_);
-    ParallelStretches parallel(plan);
+    // Stretches are claimed in order by whichever thread is free; the caller
+    // joins them in order.
+    OrderedWork parallel(static_cast<i64>(plan.size()), kStretchesAhead,
+                         [&plan](i64 k, int) { walk_stretch(plan[static_cast<std::size_t>(k)]); });
     for (std::size_t k = 0; k < plan.size(); ++k) {
       if (!walk_to(plan[k].from)) return false;
-      const Stretch& s = parallel.take(static_cast<i64>(k));
+      if (k > 0) parallel.release(static_cast<i64>(k) - 1);
+      parallel.wait(static_cast<i64>(k));
+      const Stretch& s = plan[k];
       const Binade b(walker.sum());
       const i64 from_units = b.units(walker.sum());
       if (s.inside && b.e == s.e && from_units + s.gains.back() + 1 <= kTopUnits) {
