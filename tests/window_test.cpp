@@ -483,6 +483,9 @@ TEST_F(Window, FirstLineShowsWhileTheRunGoesOnAndExcuteWaits) {
   EXPECT_FALSE(form->Label6->text().isEmpty());
   HeldCalculation calculation;
   form->setCalculation(calculation.get());
+  // No progress dialog, a window of its own, to take the focus meanwhile on
+  // a slow machine (under ThreadSanitizer, say).
+  form->setProgressDelay(kStopsAtAll);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
@@ -514,6 +517,9 @@ TEST_F(Window, AFieldClickedDuringARunKeepsTheFocusAfterIt) {
     for (QLineEdit* edit : {form->Edit1, form->Edit2, form->Edit3}) edit->clear();
     HeldCalculation calculation;
     form->setCalculation(calculation.get());
+    // No progress dialog, a window of its own, to take the focus meanwhile on
+    // a slow machine (under ThreadSanitizer, say).
+    form->setProgressDelay(kStopsAtAll);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
