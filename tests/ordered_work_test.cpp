@@ -29,10 +29,14 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 // What a run of the helper did, shared by the work on both threads.
 struct Log {
-  explicit Log(i64 count) : times_done(static_cast<std::size_t>(count)), lane_of(static_cast<std::size_t>(count)) {
+  explicit Log(i64 count)
+      : times_done(static_cast<std::size_t>(count)),
+        finished(static_cast<std::size_t>(count)),
+        lane_of(static_cast<std::size_t>(count)) {
     for (auto& l : lane_of) l.store(-1, relaxed);
   }
-  std::vector<std::atomic<int>> times_done;  // per item
+  std::vector<std::atomic<int>> times_done;  // per item, started
+  std::vector<std::atomic<bool>> finished;   // per item
   std::vector<std::atomic<int>> lane_of;     // per item, the lane that did it
   std::atomic<int> lane_overlaps{0};         // a lane running two items at once
   std::atomic<int> out_of_order{0};          // a lane starting an item below its last one
@@ -45,36 +49,41 @@ struct Log {
     times_done[static_cast<std::size_t>(k)].fetch_add(1, relaxed);
     lane_of[static_cast<std::size_t>(k)].store(lane, relaxed);
   }
-  void end(int lane) { busy[lane].store(false, relaxed); }
+  void end(i64 k, int lane) {
+    finished[static_cast<std::size_t>(k)].store(true, relaxed);
+    busy[lane].store(false, relaxed);
+  }
 };
 
 constexpr int kValuesPerPlace = 64;
 
 // Takes every item in order, as the engine does, from a ring of `ahead`
-// places that the work fills with the item's number. While the caller holds
-// an item it lets the second thread fill every other place it may (up to the
-// ring's limit) and checks that its own place is still intact.
+// places that the work fills with the item's number (-1 before any). While
+// the caller holds an item it lets the second thread fill every other place
+// it may (up to the ring's limit) and checks that its own place is still
+// intact.
 void take_in_order(i64 count, i64 ahead, OrderedWork::StartThread start, Log& log) {
-  std::vector<double> ring(static_cast<std::size_t>(ahead * kValuesPerPlace));
+  std::vector<double> ring(static_cast<std::size_t>(ahead * kValuesPerPlace), -1.0);
   std::atomic<i64> released{0};  // as the caller sees it
   std::atomic<int> overrun{0};   // items started before their place was free
-  std::atomic<i64> finished{0};
+  std::atomic<i64> items_finished{0};
   OrderedWork work(count, ahead, [&](i64 k, int lane) {
     log.begin(k, lane);
     if (k >= released.load(relaxed) + ahead) overrun.fetch_add(1, relaxed);
     double* place = ring.data() + (k % ahead) * kValuesPerPlace;
     for (int j = 0; j < kValuesPerPlace; ++j) place[j] = static_cast<double>(k);
-    log.end(lane);
-    finished.fetch_add(1, relaxed);
+    log.end(k, lane);
+    items_finished.fetch_add(1, relaxed);
   }, start);
   for (i64 k = 0; k < count; ++k) {
     work.wait(k);
+    ASSERT_TRUE(log.finished[static_cast<std::size_t>(k)].load(relaxed)) << "item " << k << " done when wait returns";
     const double* place = ring.data() + (k % ahead) * kValuesPerPlace;
     if (start == OrderedWork::start_thread) {
       // Time for the second thread to run ahead as far as it may (and, if
       // it disregarded the ring, further).
       const i64 allowed = std::min(count, k + ahead);
-      for (int spin = 0; spin < 20000 && (finished.load(relaxed) < allowed || spin < 200); ++spin) {
+      for (int spin = 0; spin < 20000 && (items_finished.load(relaxed) < allowed || spin < 200); ++spin) {
         std::this_thread::yield();
       }
     }
@@ -115,7 +124,7 @@ TEST(OrderedWork, TheTwoThreadsWorkInLanesOfTheirOwn) {
       while (k == 0 && started.load(relaxed) < 2 && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::yield();
       }
-      log.end(lane);
+      log.end(k, lane);
     });
     work.wait(0);
     work.wait(1);
