@@ -10,6 +10,7 @@
 
 #include "binomial.h"
 #include "extended.h"
+#include "fast_terms.h"
 #include "log_sums.h"
 #include "ordered_work.h"
 #include "round15.h"
@@ -128,9 +129,8 @@ long double ulp_near(long double value) {
   return std::nextafter(v, HUGE_VAL) - v;
 }
 
-// Progress counts a step of the running sum as kPassWork and a term as
-// kTermWork: roughly what each costs.
-constexpr double kPassWork = 1.0;
+// Progress counts the terms of the window, kTermWork each: the running sums
+// are read from recorded checkpoints, which costs next to nothing.
 constexpr double kTermWork = 1000.0;
 
 // Windows of at least this many terms are evaluated on two threads.
@@ -141,7 +141,7 @@ constexpr i64 kTermChunk = 4096;
 
 // What every term of one run shares.
 struct Terms {
-  PowerBase base;
+  fast::TermBase base;
   i64 n;
   double log_n;  // L(n)
 };
@@ -165,8 +165,9 @@ void fill_stretch(const LogSumTable& table, i64 from, i64 count, double* out) {
 }
 
 // round15 of the terms at first .. first + count - 1 into out, as add_term
-// rounds them; scratch holds 2 * kTermChunk doubles. False if any term
-// raised a message.
+// rounds them, by the cheap path of fast_terms.h (bit for bit the exact
+// one); scratch holds 2 * kTermChunk doubles. False if any term raised a
+// message.
 //
 // Without a message a term is 0.0 or round15(e^logB) with |logB| <= 700, a
 // normal double, and round15 leaves such a value unchanged: it lies within
@@ -181,14 +182,14 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
   fill_stretch(table, first, count, ascending);
   fill_stretch(table, terms.n - first - count + 1, count, descending);
   NoMessages none;
-  const double nd = static_cast<double>(terms.n);
   for (i64 k = 0; k < count; ++k) {
     const i64 i = first + k;
     const double log_comb = (i == 0 || i == terms.n)
                                 ? 0.0
-                                : combine_log_sums(terms.log_n, ascending[k], descending[count - 1 - k]);
-    out[k] = binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, none);
+                                : fast::difference3(terms.log_n, ascending[k], descending[count - 1 - k]);
+    out[k] = fast::term(terms.base, terms.n, i, log_comb, none);
   }
+  fast::count_terms(static_cast<std::uint64_t>(count));
   return !none.raised;
 }
 
@@ -268,7 +269,7 @@ std::optional<double> sum_in_parallel(const LogSumTable& table, const Terms& ter
     // add_term(sum, t) is the extended addition of round15(t): the workers
     // have rounded the terms already.
     for (i64 j = 0; j < parallel.size_of(k); ++j) {
-      sum = extended::add(sum, rounded[j]);
+      sum = fast::add(sum, rounded[j]);
       if (sum > 1.0) return sum;
     }
     parallel.done(k);
@@ -311,12 +312,12 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
     if (terms_need_sums) last = std::max({last, n, window->second, n - window->first});
   }
 
-  // One ascending pass of the running sum, first as far as the single term
-  // needs (often nowhere), so that it is known before the rest.
+  // The running sums, first as far as the single term needs (often nowhere),
+  // so that it is known before the rest.
   LogSumTable table;
   const double window_work = window ? kTermWork * static_cast<double>(window->second - window->first + 1) : 0.0;
-  const double total_work = kPassWork * static_cast<double>(last) + window_work + 1.0;
-  auto progress = [&](i64 done) { return messages.keep_going(kPassWork * static_cast<double>(done) / total_work); };
+  const double total_work = window_work + 1.0;
+  auto progress = [&](i64) { return messages.keep_going(0.0); };
   if (!table.build(single_last, progress)) return std::nullopt;
   const double nd = static_cast<double>(n);
   double single = 0.0;
@@ -329,18 +330,17 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   if (!window) return 0.0;
 
   if (!table.extend(last, progress)) return std::nullopt;
-  // Now the drift is known: narrow the window of terms to evaluate (within
-  // the first one, whose indices the pass covered).
+  // Now the drift up to last is known: narrow the window of terms to
+  // evaluate (within the first one, whose indices last covers).
   level = -700.0L - smooth.tolerance(table.drift(), extent);
   const auto narrow = smooth.interval_above(r, level);
   if (!narrow || std::max(narrow->first, window->first) > std::min(narrow->second, window->second)) return 0.0;
   const i64 first = std::max(narrow->first, window->first);
   const i64 second = std::min(narrow->second, window->second);
 
-  const Terms terms{PowerBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
-  const double done_before = kPassWork * static_cast<double>(last);
+  const Terms terms{fast::TermBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
   auto window_progress = [&](i64 i) {
-    return messages.keep_going((done_before + kTermWork * static_cast<double>(i - first)) / total_work);
+    return messages.keep_going(kTermWork * static_cast<double>(i - first) / total_work);
   };
   // Without any possible message the terms are independent: two threads
   // evaluate them and the sum takes them in order.
@@ -354,12 +354,18 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   }
   double sum = 0.0;
   LogSumReader ascending(table), descending(table);
+  // The cheap path gives each term bit for bit, messages included; a term
+  // is 0.0 or a normal double that round15 leaves unchanged (see
+  // rounded_terms), so add_term is the extended addition alone.
+  std::uint64_t evaluated = 0;
   for (i64 i = first; i <= second; ++i) {
-    const double log_comb = comb_is_zero(i) ? 0.0 : combine_log_sums(terms.log_n, ascending.at(i), descending.at(n - i));
-    sum = add_term(sum, binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, messages));
+    const double log_comb = comb_is_zero(i) ? 0.0 : fast::difference3(terms.log_n, ascending.at(i), descending.at(n - i));
+    sum = fast::add(sum, fast::term(terms.base, n, i, log_comb, messages));
+    ++evaluated;
     if (sum > 1.0) break;
     if ((i - first) % 1024 == 0 && !window_progress(i)) break;
   }
+  fast::count_terms(evaluated);
   if (messages.stopped()) return std::nullopt;
   return sum;
 }

@@ -9,6 +9,8 @@
 // TOLMAV_SOFT_EXTENDED; without it, the x87 unit wherever it exists.
 #pragma once
 
+#include <cstdint>
+
 #include "extended_soft.h"
 #include "extended_x87.h"
 
@@ -56,6 +58,20 @@ inline double times(const Log& log_x, double y) { return x87::times(log_x.value,
 // log x in extended precision times y, rounded to double: the same product
 // for a logarithm used once.
 inline double log_times(double x, double y) { return times(log_of(x), y); }
+
+// log x in extended precision (the value log_of keeps) as exact integer
+// parts: log x = (negative ? -1 : 1) * significand * 2^exponent, the
+// significand of 64 bits with its top bit set, or 0 (exponent 0) for
+// log 1. For a positive finite x.
+struct LogParts {
+  bool negative;
+  std::uint64_t significand;
+  int exponent;
+};
+inline LogParts log_parts(double x) {
+  const auto parts = chosen::log_parts(x);
+  return LogParts{parts.negative, parts.significand, parts.exponent};
+}
 
 // 1 - p in extended precision, rounded to double.
 inline double one_minus(double p) { return chosen::one_minus(p); }

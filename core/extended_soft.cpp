@@ -1,6 +1,6 @@
 #include "extended_soft.h"
 
-#include <bit>
+#include "bits.h"
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -249,9 +249,9 @@ Wide log64_of_recent(double x) {
     std::uint64_t x;
     Wide log;
   };
-  thread_local Kept kept[2] = {{std::bit_cast<std::uint64_t>(1.0), 0}, {std::bit_cast<std::uint64_t>(1.0), 0}};
+  thread_local Kept kept[2] = {{bit_cast<std::uint64_t>(1.0), 0}, {bit_cast<std::uint64_t>(1.0), 0}};
   thread_local int older = 0;
-  const std::uint64_t key = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t key = bit_cast<std::uint64_t>(x);
   for (const Kept& k : kept) {
     if (k.x == key) return k.log;
   }
@@ -486,6 +486,14 @@ Wide log64_kept(double i) {
 }
 
 }  // namespace
+
+LogParts log_parts(double x) {
+  const Wide value = log64_of_recent(x);
+  if (value == 0) return LogParts{false, 0, 0};
+  int e = 0;
+  const Wide fraction = wide_math::frexp(wide_math::fabs(value), &e);  // in [0.5, 1)
+  return LogParts{value < 0, static_cast<std::uint64_t>(wide_math::ldexp(fraction, 64)), e - 64};
+}
 
 double log_add(double i, double sum) { return to_double(add64(log64_kept(i), wide(sum))); }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
 
 namespace tolmav::extended::soft {
 
@@ -71,6 +72,15 @@ Wide add64(Wide a, Wide b);
 
 // a * b rounded to 64 bits; a and b have 64-bit significands.
 Wide multiply64(Wide a, Wide b);
+
+// log64(x) as sign, 64-bit significand and the power of two of its last
+// bit (see extended::log_parts).
+struct LogParts {
+  bool negative;
+  std::uint64_t significand;
+  int exponent;
+};
+LogParts log_parts(double x);
 
 double log_add(double i, double sum);
 double difference3(double s1, double s2, double s3);

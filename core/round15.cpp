@@ -2,8 +2,10 @@
 
 #include "text.h"
 
-#include <bit>
+#include "bits.h"
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,11 +34,8 @@ class PowersOfTen {
   long double operator()(int k) const { return table_[static_cast<std::size_t>(k + kLimit)]; }
 
  private:
-  static long double strtold_l_c(const std::string& text) {
-    long double value = 0.0L;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-  }
+  // "1e<k>" has no decimal separator, so the locale plays no part in reading it.
+  static long double strtold_l_c(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
   long double table_[2 * kLimit + 1];
 };
 
@@ -62,7 +61,7 @@ bool round15_by_digits(double x, double& result) {
   const PowersOfTen& ten = powers_of_ten();
   // x is normal: its biased exponent gives floor(log2 x), and floor(log10 x)
   // is that times log10 2, or one more.
-  const int log2_x = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023;
+  const int log2_x = static_cast<int>((bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023;
   int e = static_cast<int>(std::floor(log2_x * 0.30102999566398119521));
   long double y = static_cast<long double>(x) * ten(15 - e);
   if (y >= 1e16L) {
@@ -106,6 +105,34 @@ bool round15_by_digits(double x, double& result) {
   return z == static_cast<long double>(result) || std::fabs(z - midpoint) >= gap / 256;
 }
 
+// x >= 0 as "%.15e" prints it in the "C" locale, written from begin; returns
+// the end of the text. Locale-free and without allocation where the C++
+// library converts floating-point numbers (std::to_chars); through the C
+// library in the "C" locale where it does not (the WebAssembly tool chain's).
+char* print_scientific15(double x, char* begin, char* end) {
+#if defined(__cpp_lib_to_chars)
+  return std::to_chars(begin, end, x, std::chars_format::scientific, 15).ptr;
+#else
+  const std::string printed = cformat("%.15e", x);
+  const std::size_t length = std::min(printed.size(), static_cast<std::size_t>(end - begin));
+  std::memcpy(begin, printed.data(), length);
+  return begin + length;
+#endif
+}
+
+// The number in [begin, end), which is in scientific form, read as "%lE"
+// reads it.
+double read_scientific(const char* begin, const char* end) {
+#if defined(__cpp_lib_to_chars)
+  double result = 0.0;
+  const auto parsed = std::from_chars(begin, end, result, std::chars_format::scientific);
+  if (parsed.ec == std::errc{}) return result;
+  // Out of the double range (only past DBL_MAX can happen here): take
+  // strtod's answer, which is what reading with "%lE" gives.
+#endif
+  return parse_double(std::string(begin, end));
+}
+
 // The rounding done literally on the sixteen-digit text.
 double round15_by_text(double x) {
 
@@ -113,10 +140,9 @@ double round15_by_text(double x) {
   // then "d.ddddddddddddddde±xx[x]" (17 mantissa characters, then exponent).
   char work[48];
   char* const text = work + 1;
-  const auto printed =
-      std::to_chars(text, work + sizeof work, x, std::chars_format::scientific, 15);
+  char* const printed = print_scientific15(x, text, work + sizeof work);
   char* const exponent = text + 17;  // 'e', sign, digits
-  const std::size_t exponent_length = static_cast<std::size_t>(printed.ptr - exponent);
+  const std::size_t exponent_length = static_cast<std::size_t>(printed - exponent);
 
   char* begin = text;
   char* last;  // last mantissa character kept
@@ -137,14 +163,7 @@ double round15_by_text(double x) {
   std::memmove(last + 1, exponent, exponent_length);
   char* const end = last + 1 + exponent_length;
 
-  double result = 0.0;
-  const auto parsed = std::from_chars(begin, end, result, std::chars_format::scientific);
-  if (parsed.ec != std::errc{}) {
-    // Out of the double range (only past DBL_MAX can happen here): take
-    // strtod's answer, which is what reading with "%lE" gives.
-    result = parse_double(std::string(begin, end));
-  }
-  return result;
+  return read_scientific(begin, end);
 }
 
 }  // namespace
