@@ -50,7 +50,7 @@ void compare_logs(Tally& t, long count, Arg argument) {
     ++t.tried;
     t.undecided += undecided;
     if (s != hardware_log(x)) ++t.differ64;
-    if (soft::log_times(x, y) != x87::log_times(x, y)) {
+    if (soft::log_times(x, y) != x87::times(x87::log_of(x), y)) {
       ++t.differ_double;
       t.example = x;
     }

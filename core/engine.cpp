@@ -1,20 +1,18 @@
 #include "engine.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "binomial.h"
 #include "extended.h"
 #include "fast_terms.h"
 #include "log_sums.h"
+#include "ordered_work.h"
 #include "round15.h"
 
 namespace tolmav {
@@ -196,40 +194,20 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
 }
 
 // Evaluates the chunks of a window on a second thread and the calling one,
-// into a ring of slots; the caller takes them in order. Chunks are claimed in
-// order by whichever thread is free.
+// into a ring of slots; the caller takes them in order.
 class ParallelTerms {
  public:
   ParallelTerms(const LogSumTable& table, const Terms& terms, i64 first, i64 second)
-      : table_(table),
-        terms_(terms),
-        first_(first),
+      : first_(first),
         second_(second),
         chunks_((second - first) / kTermChunk + 1),
         slots_(static_cast<std::size_t>(kRing * kTermChunk)),
-        worker_scratch_(static_cast<std::size_t>(2 * kTermChunk)),
-        own_scratch_(static_cast<std::size_t>(2 * kTermChunk)) {
-    for (auto& r : ready_) r.store(-1);
-    // Without a second thread (none can be started) the caller does all the
-    // work itself, through the same claiming.
-    try {
-      worker_ = std::thread([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-          if (!compute_one(worker_scratch_.data())) {
-            if (claimed_.load() >= chunks_) break;
-            std::this_thread::yield();
+        scratch_{std::vector<double>(2 * kTermChunk), std::vector<double>(2 * kTermChunk)},
+        work_(chunks_, kRing, [this, &table, terms](i64 k, int lane) {
+          if (!rounded_terms(table, terms, first_of(k), size_of(k), scratch_[lane].data(), slot(k))) {
+            failed_.store(true);
           }
-        }
-      });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~ParallelTerms() {
-    stop_.store(true);
-    if (worker_.joinable()) worker_.join();
-  }
-  ParallelTerms(const ParallelTerms&) = delete;
-  ParallelTerms& operator=(const ParallelTerms&) = delete;
+        }) {}
 
   i64 chunks() const { return chunks_; }
   i64 first_of(i64 chunk) const { return first_ + chunk * kTermChunk; }
@@ -238,43 +216,23 @@ class ParallelTerms {
   // The rounded terms of chunk k, waiting or helping until they are there;
   // null if a term raised a message.
   const double* terms(i64 k) {
-    std::atomic<i64>& ready = ready_[static_cast<std::size_t>(k % kRing)];
-    while (ready.load(std::memory_order_acquire) != k) {
-      if (!compute_one(own_scratch_.data())) std::this_thread::yield();
-    }
+    work_.wait(k);
     return failed_.load() ? nullptr : slot(k);
   }
 
   // Chunk k has been summed; its slot may be reused.
-  void done(i64 k) { consumed_.store(k + 1, std::memory_order_release); }
+  void done(i64 k) { work_.release(k); }
 
  private:
   static constexpr i64 kRing = 8;
 
   double* slot(i64 k) { return slots_.data() + (k % kRing) * kTermChunk; }
 
-  // Claims and evaluates the next chunk if its slot is free; false when
-  // there was nothing to do now.
-  bool compute_one(double* scratch) {
-    i64 k = claimed_.load();
-    if (k >= chunks_ || k >= consumed_.load(std::memory_order_acquire) + kRing) return false;
-    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
-    if (!rounded_terms(table_, terms_, first_of(k), size_of(k), scratch, slot(k))) failed_.store(true);
-    ready_[static_cast<std::size_t>(k % kRing)].store(k, std::memory_order_release);
-    return true;
-  }
-
-  const LogSumTable& table_;
-  const Terms terms_;
   const i64 first_, second_, chunks_;
   std::vector<double> slots_;
-  std::vector<double> worker_scratch_, own_scratch_;
-  std::array<std::atomic<i64>, kRing> ready_;
-  std::atomic<i64> claimed_{0};
-  std::atomic<i64> consumed_{0};
+  std::vector<double> scratch_[2];  // one per lane
   std::atomic<bool> failed_{false};
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
+  OrderedWork work_;  // last: its thread stops before the rest goes
 };
 
 // Past the peak the terms fall. Once the sum holds the peak term (at least

@@ -23,10 +23,12 @@ inline double difference3(double s1, double s2, double s3) {
   return static_cast<double>((static_cast<long double>(s1) - s2) - s3);
 }
 
-// log x in extended precision times y, rounded to double.
-inline double log_times(double x, double y) {
-  return static_cast<double>(std::log(static_cast<long double>(x)) * y);
-}
+// log x in extended precision, kept whole.
+inline long double log_of(double x) { return std::log(static_cast<long double>(x)); }
+
+// An extended logarithm from log_of times y in extended precision, rounded to
+// double.
+inline double times(long double log_x, double y) { return static_cast<double>(log_x * y); }
 
 // log x in extended precision as sign, 64-bit significand and the power of
 // two of its last bit (see extended::log_parts).

@@ -155,7 +155,17 @@ typedef std::int64_t Masks __attribute__((vector_size(64)));
 // On x86-64 block_units is compiled for AVX-512, AVX2 and the baseline, and
 // the processor's best is chosen at load time; the same operations on every
 // lane, without fused multiply-adds, so every version gives the same values.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// Not under ThreadSanitizer, whose runtime is not up yet when the loader runs
+// the choice (GCC names it __SANITIZE_THREAD__, clang thread_sanitizer).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOLMAV_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TOLMAV_THREAD_SANITIZER
+#endif
+#if defined(__x86_64__) && !defined(TOLMAV_THREAD_SANITIZER)
 #define TOLMAV_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define TOLMAV_WIDEST_VECTORS

@@ -477,7 +477,7 @@ TEST(SoftAgainstX87, ArithmeticAroundTheLogarithmBitForBit) {
   for (int k = 0; k < 200'000; ++k) {
     const double x = d.probability(), y = (k % 3 == 0) ? d.any() : d.count();
     const double got = static_cast<double>(soft::multiply64(hardware_log(x), wide(y)));
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(extended::x87::log_times(x, y)))
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(extended::x87::times(extended::x87::log_of(x), y)))
         << std::hexfloat << x << " " << y;
     const double i = d.index(), s = (k % 3 == 0) ? d.any() : d.sum();
     const double step = static_cast<double>(soft::add64(hardware_log(i), wide(s)));
