@@ -179,6 +179,124 @@ void count_terms(std::uint64_t count) { counters().terms.fetch_add(count, std::m
 
 // ---- round15 ---------------------------------------------------------------
 
+namespace {
+
+// The fifteen-digit value of a (sign from a) given its sixteen digits
+// (nearest, ties broken by printing) and the decimal exponent e of the
+// leading one: half up on the sixteenth digit, then the fifteen digits read
+// back as the nearest double to m * 10^(e - 14). False when that readback
+// cannot be decided cheaply or leaves the normal range.
+bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
+  const TenPowers& tens = ten_powers();
+  if (digits16 == 10'000'000'000'000'000u) {
+    digits16 = 1'000'000'000'000'000u;
+    ++e;
+  }
+  if (digits16 < 1'000'000'000'000'000u || digits16 >= 10'000'000'000'000'000u) return false;
+  const std::uint64_t digits15 = digits16 / 10 + (digits16 % 10 >= 5 ? 1 : 0);
+  const int scale = e - 14;
+  const double m = static_cast<double>(digits15);  // below 2^50: exact
+  double result = 0.0;
+  if (scale >= 0 && scale <= 22) {
+    result = m * kExactTens[scale];  // both exact, one rounding
+  } else if (scale < 0 && scale >= -22) {
+    result = m / kExactTens[-scale];
+  } else {
+    // z within 2^-92 of m * 10^scale / 2^exponent (relative): its nearest
+    // double is z.hi when z.lo and that error leave it inside z.hi's half-gaps.
+    const TenPowers::Power& t = tens(scale);
+    const DD z = dd::mul(t.fraction, m);
+    if (!(std::fabs(z.lo) + z.hi * 0x1p-88 < half_gap_below(z.hi))) return false;
+    result = scale2(z.hi, t.exponent);
+    if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
+  }
+  out = (a >= 0.0) ? result : 0.0 - result;
+  return true;
+}
+
+// 5^k for k = 0 .. kFivePowerLimit, each as the floor of its leading 125
+// bits. Built by multiplying by five and dropping the bits past the 125th:
+// with T_k the exact value on the same scale, T_(k+1) - F_(k+1) is below
+// 5 / 2^s (T_k - F_k) + 1 for the shift s of that step, and the factors
+// 5 / 2^s multiply to T_j / T_i < 2 over any run of steps, so T_k - F_k stays
+// below 2 (k + 1) <= 682 < 2^10. Exact up to 5^53.
+class FivePowers {
+ public:
+  FivePowers() {
+    u128 f = u128{1} << 124;
+    int exponent = -124;
+    for (int k = 0; k <= kFivePowerLimit; ++k) {
+      table_[k] = {f, exponent};
+      f *= 5;  // below 2^127.33
+      while (f >> 125 != 0) {
+        f >>= 1;
+        ++exponent;
+      }
+    }
+  }
+  struct Entry {
+    u128 significand;  // in [2^124, 2^125)
+    int exponent;
+  };
+  const Entry& operator()(int k) const { return table_[k]; }
+
+ private:
+  Entry table_[kFivePowerLimit + 1];
+};
+
+const FivePowers& five_powers() {
+  static const FivePowers powers;
+  return powers;
+}
+
+}  // namespace
+
+FivePower five_power(int k) {
+  const auto& entry = five_powers()(k);
+  return {static_cast<std::uint64_t>(entry.significand >> 64), static_cast<std::uint64_t>(entry.significand),
+          entry.exponent};
+}
+
+bool round15_by_integers_if_clear(double a, double& out) {
+  const double x = std::fabs(a);
+  if (!(x >= 0x1p-1021 && x < 1e16)) return false;
+  // x = significand * 2^(log2_x - 52) exactly; floor(log10 x) is e or e + 1
+  // (as in round15_if_clear).
+  const std::uint64_t b = bits_of(x);
+  const int log2_x = static_cast<int>(b >> 52) - 1023;
+  const std::uint64_t significand = (b & kFractionBits) | (std::uint64_t{1} << 52);
+  int e = (log2_x * 78913) >> 18;
+  if (x >= ten_powers().near(e + 1)) ++e;
+  const int k = 15 - e;
+  if (k < 0 || k > kFivePowerLimit) return false;
+  // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
+  // 5^k (F 2^g <= 5^k < (F + 2^10) 2^g), P = significand * F is formed
+  // exactly in 192 bits, and x 10^k 2^s lies in [P, P + 2^63) for
+  // s = 52 - log2_x - k - g: in units of 2^64, in [high, high + 2) for
+  // high = P >> 64.
+  const FivePowers::Entry& f = five_powers()(k);
+  const u128 low_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand);
+  const u128 high_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand >> 64);
+  const u128 high = high_part + (low_part >> 64);  // below 2^115
+  const int t = 52 - log2_x - k - f.exponent - 64;  // 58 .. 65 for x 10^k in [10^15, 10^16)
+  if (t < 1 || t > 100) return false;
+  const auto whole = static_cast<std::uint64_t>(high >> t);
+  const u128 rest = high & ((u128{1} << t) - 1);
+  const u128 half = u128{1} << (t - 1);
+  // The fraction of x 10^k lies in [rest, rest + 2) units: below a half, or
+  // above it (an exact half is a tie, left to the other paths).
+  std::uint64_t digits16 = 0;
+  if (rest + 2 <= half) {
+    digits16 = whole;
+  } else if (rest > half) {
+    digits16 = whole + 1;
+  } else {
+    return false;
+  }
+  if (whole < 1'000'000'000'000'000u || whole >= 10'000'000'000'000'000u) return false;
+  return read_back_15(digits16, e, a, out);
+}
+
 bool round15_if_clear(double a, double& out) {
   const double x = std::fabs(a);
   if (!(x >= 0x1p-1021 && x <= 1e300)) return false;
@@ -213,38 +331,13 @@ bool round15_if_clear(double a, double& out) {
   }
   if (std::fabs(fraction - 0.5) < 0x1p-30) return false;
   std::uint64_t digits16 = whole + (fraction > 0.5 ? 1 : 0);
-  if (digits16 == 10'000'000'000'000'000u) {
-    digits16 = 1'000'000'000'000'000u;
-    ++e;
-  }
-  if (digits16 < 1'000'000'000'000'000u || digits16 >= 10'000'000'000'000'000u) return false;
-  // Half up on the sixteenth digit, then the fifteen digits read back as the
-  // nearest double to m * 10^(e - 14).
-  const std::uint64_t digits15 = digits16 / 10 + (digits16 % 10 >= 5 ? 1 : 0);
-  const int scale = e - 14;
-  const double m = static_cast<double>(digits15);  // below 2^50: exact
-  double result = 0.0;
-  if (scale >= 0 && scale <= 22) {
-    result = m * kExactTens[scale];  // both exact, one rounding
-  } else if (scale < 0 && scale >= -22) {
-    result = m / kExactTens[-scale];
-  } else {
-    // z within 2^-92 of m * 10^scale / 2^exponent (relative): its nearest
-    // double is z.hi when z.lo and that error leave it inside z.hi's half-gaps.
-    const TenPowers::Power& t = tens(scale);
-    const DD z = dd::mul(t.fraction, m);
-    if (!(std::fabs(z.lo) + z.hi * 0x1p-88 < half_gap_below(z.hi))) return false;
-    result = scale2(z.hi, t.exponent);
-    if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
-  }
-  out = (a >= 0.0) ? result : 0.0 - result;
-  return true;
+  return read_back_15(digits16, e, a, out);
 }
 
 double round15(double x) {
   if (x == 0.0) return 0.0;
   double out = 0.0;
-  if (round15_if_clear(x, out)) return out;
+  if (round15_by_integers_if_clear(x, out) || round15_if_clear(x, out)) return out;
   note(counters().round15);
   return tolmav::round15(x);
 }

@@ -36,6 +36,22 @@ double round15(double x);
 // round15(x) for |x| from 2^-1021 to 10^300 whose sixteenth digit is
 // clear of a tie by the error bound; false (out untouched) otherwise.
 bool round15_if_clear(double x, double& out);
+// The same for |x| from 2^-1021 to 10^16 by integer arithmetic: x times a
+// 125-bit 5^k (k = 15 - floor(log10 |x|)) formed exactly in 192 bits,
+// deciding the sixteenth digit unless the table's error bound reaches a
+// half. False (out untouched) when in doubt or out of range.
+bool round15_by_integers_if_clear(double x, double& out);
+// The table behind it: 5^k for 0 <= k <= kFivePowerLimit as the floor of its
+// leading 125 bits, high * 2^64 + low (from 2^124 to 2^125), times
+// 2^exponent: (high * 2^64 + low) * 2^exponent <= 5^k, and 5^k is below
+// that plus 2^(10 + exponent). Exposed for the test of that bound.
+constexpr int kFivePowerLimit = 340;
+struct FivePower {
+  std::uint64_t high;
+  std::uint64_t low;
+  int exponent;
+};
+FivePower five_power(int k);
 
 // extended::difference3(s1, s2, s3), bit for bit, for every input.
 double difference3(double s1, double s2, double s3);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
 
 #include "binomial.h"
@@ -49,14 +50,20 @@ double random_double(std::mt19937_64& random, int min_exponent, int max_exponent
 
 // ---- round15 ---------------------------------------------------------------
 
-// Checks fast::round15 and round15_if_clear against round15 on one value;
-// returns whether the cheap arithmetic decided it.
-bool check_round15(double x) {
+// Checks fast::round15, round15_if_clear and round15_by_integers_if_clear
+// against round15 on one value; returns whether round15_if_clear decided it
+// (and counts in by_integers whether the integer path did).
+bool check_round15(double x, int* by_integers = nullptr) {
   EXPECT_SAME_BITS(fast::round15(x), round15(x), "round15 of " + hex(x));
   double out = 0.0;
   const bool decided = fast::round15_if_clear(x, out);
   if (decided) {
     EXPECT_SAME_BITS(out, round15(x), "round15_if_clear of " + hex(x));
+  }
+  double integer_out = 0.0;
+  if (fast::round15_by_integers_if_clear(x, integer_out)) {
+    EXPECT_SAME_BITS(integer_out, round15(x), "round15_by_integers_if_clear of " + hex(x));
+    if (by_integers) ++*by_integers;
   }
   return decided;
 }
@@ -79,11 +86,37 @@ TEST(FastRound15, TermsAndPowersRange) {
   std::mt19937_64 random(18);
   int decided = 0;
   const int count = 400'000;
+  int by_integers = 0;
   for (int k = 0; k < count; ++k) {
     const double x = (k % 2 == 0) ? random_double(random, -1021, 0) : -random_double(random, -60, 41);
-    decided += check_round15(x) ? 1 : 0;
+    decided += check_round15(x, &by_integers) ? 1 : 0;
   }
   EXPECT_GT(decided, count * 999 / 1000);
+  EXPECT_GT(by_integers, count * 999 / 1000);
+}
+
+// The integer path's table: each entry's 125 bits against 5^k computed
+// exactly, within the bound the path relies on (floor, and less than 2^10
+// of the last kept bit below the exact power).
+TEST(FastRound15, FivePowersWithinTheirBound) {
+  using boost::multiprecision::cpp_int;
+  cpp_int power = 1;
+  for (int k = 0; k <= fast::kFivePowerLimit; ++k, power *= 5) {
+    const fast::FivePower f = fast::five_power(k);
+    const cpp_int significand = (cpp_int(f.high) << 64) | cpp_int(f.low);
+    ASSERT_EQ(significand >> 124, 1) << "k = " << k;
+    // significand * 2^exponent <= 5^k < (significand + 2^10) * 2^exponent,
+    // compared on the scale of the finer of the two.
+    const int finer = std::min(f.exponent, 0);
+    const cpp_int exact = power << (-finer);
+    const cpp_int low = significand << (f.exponent - finer);
+    const cpp_int high = cpp_int(significand + 1024) << (f.exponent - finer);
+    EXPECT_LE(low, exact) << "k = " << k;
+    EXPECT_LT(exact, high) << "k = " << k;
+    if (k <= 53) {
+      EXPECT_EQ(low, exact) << "k = " << k;
+    }
+  }
 }
 
 // Doubles on and next to a tie of the sixteenth digit (a seventeenth digit
