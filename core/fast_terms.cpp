@@ -492,6 +492,26 @@ constexpr double kSixth = 0x1.5555555555555p-3;  // 1/6, rounded
 constexpr double kInverseFactorial[] = {0x1.5555555555555p-5, 0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10,
                                         0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-16};
 
+// The reduction of exp_dd: e^x = 2^m 2^(j/64) e^r, k = 64 m + j the
+// integer nearest x 64/ln 2, with r within 2^-81 of t + t_lo and
+// |r| <= ln 2/128 + 2^-40 < 2^-7.52 (see exp_dd).
+struct Reduced {
+  double t;
+  double t_lo;
+  int j;
+  int m;
+};
+
+Reduced reduce(double x) {
+  const double kd = (x * kStepsPerUnit + 0x1.8p52) - 0x1.8p52;
+  const auto k = static_cast<std::int64_t>(kd);
+  const int j = static_cast<int>(k & 63);
+  const int m = static_cast<int>((k - j) / 64);
+  const double a = x - kd * kLn2Step[0];
+  const DD s = dd::two_sum(a, -(kd * kLn2Step[1]));
+  return {s.hi, s.lo - kd * kLn2Step[2], j, m};
+}
+
 }  // namespace
 
 ScaledDD exp_dd(double x) {
@@ -528,13 +548,33 @@ ScaledDD exp_dd(double x) {
   return {y.hi, y.lo, m};
 }
 
+ScaledDD exp_dd_short(double x) {
+  const Reduced z = reduce(x);
+  const double t = z.t;
+  // e^r - 1 = t + t^2 h(t) + r_lo (1 + t) as in exp_dd, with t^2 h in plain
+  // double: t g rounded (2^-63) and 1/2 + t g rounded (2^-54) times t^2
+  // (below 2^-15.04) give below 2^-69; t^2 rounded (2^-68.04) times h
+  // (below 0.51) 2^-69; the product t^2 h rounded (below 2^-16) 2^-70; its
+  // sum with the r_lo part rounded (below 2^-16) 2^-70; exp_dd's own
+  // 2^-75.5 besides. Together below 2^-67.4, and after the table's product
+  // (2^-102) e^x within 2^-67 of y, relative.
+  const double* c = kInverseFactorial;
+  const double g = kSixth + t * (c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * c[4]))));
+  const double h = 0.5 + t * g;
+  const double tail = (t * t) * h;
+  const DD expm1 = dd::fast_two_sum(t, tail + (z.t_lo + z.t_lo * t));
+  const DD& power = kTwoToJ64[z.j];
+  const DD y = dd::add(power, dd::mul(power, expm1));
+  return {y.hi, y.lo, z.m};
+}
+
 bool exp_if_clear(double x, double& out) {
   if (!(x >= -707.0 && x <= 709.0)) return false;
-  const ScaledDD y = exp_dd(x);
+  const ScaledDD y = exp_dd_short(x);
   // The extended exponential lies within two 64-bit units (2^-62 relative)
-  // of e^x, and e^x within 2^-75 of y: both inside y.hi's half-gaps when
+  // of e^x, and e^x within 2^-67 of y: both inside y.hi's half-gaps when
   // this holds, so both round to y.hi.
-  if (!(std::fabs(y.lo) + y.hi * (0x1.01p-62 + 0x1p-75) < half_gap_below(y.hi))) return false;
+  if (!(std::fabs(y.lo) + y.hi * (0x1.01p-62 + 0x1p-67) < half_gap_below(y.hi))) return false;
   const double result = scale2(y.hi, y.scale);
   if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
   out = result;

@@ -78,8 +78,11 @@ struct ScaledDD {
   int scale;
 };
 ScaledDD exp_dd(double x);
+// The same within 2^-67 of e^x, relative: the part of the series past t
+// in plain double (the bound exp_if_clear relies on).
+ScaledDD exp_dd_short(double x);
 // extended::exp(x) for x from -707 to 709 when e^x lies farther than two
-// units of the 64-bit grid (plus the error bound of exp_dd) from a midpoint
+// units of the 64-bit grid (plus the error bound of exp_dd_short) from a midpoint
 // between doubles, whichever way the extended exponential (within about one
 // unit of its 64th bit) rounds; false otherwise.
 bool exp_if_clear(double x, double& out);

@@ -227,7 +227,9 @@ TEST(FastAdditions, BelowPowersOfTwo) {
 
 // exp_dd against the C library's binary128 exponential (within a unit of
 // its 113th bit): the error bound the rounding decisions rest on.
-TEST(FastExp, WithinItsErrorBound) {
+// Both exponentials in double-double against a wider one, each within the
+// bound its callers rely on.
+void check_exp_bound(fast::ScaledDD (*exp_of)(double), double bound) {
   using extended::soft::Wide;
   namespace wm = extended::soft::wide_math;
   std::mt19937_64 random(22);
@@ -238,15 +240,18 @@ TEST(FastExp, WithinItsErrorBound) {
     const double x = (k % 2 == 0) ? anywhere(random)
                                   : std::nextafter(std::round(anywhere(random) * 92.332482616893657) / 92.332482616893657,
                                                    (k % 4 == 1) ? HUGE_VAL : -HUGE_VAL);
-    const fast::ScaledDD y = fast::exp_dd(x);
+    const fast::ScaledDD y = exp_of(x);
     const Wide got = wm::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), y.scale);
     const Wide want = wm::exp(static_cast<Wide>(x));
     const double error = static_cast<double>(wm::fabs((got - want) / want));
     worst = std::max(worst, error);
-    ASSERT_LT(error, 0x1p-75) << hex(x);
+    ASSERT_LT(error, bound) << hex(x);
   }
-  RecordProperty("worst_relative_error_log2", std::to_string(std::log2(worst)));
+  ::testing::Test::RecordProperty("worst_relative_error_log2", std::to_string(std::log2(worst)));
 }
+
+TEST(FastExp, WithinItsErrorBound) { check_exp_bound(fast::exp_dd, 0x1p-75); }
+TEST(FastExp, ShortSeriesWithinItsErrorBound) { check_exp_bound(fast::exp_dd_short, 0x1p-67); }
 
 TEST(FastExp, MatchesTheExtendedExponential) {
   std::mt19937_64 random(23);
