@@ -210,7 +210,28 @@ void BM_Term_Cheap(benchmark::State& state) {
   state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations() * MiddleTerms::kCount),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// The same terms by fast::terms in batches of the engine's chunk size.
+void BM_Term_Batch(benchmark::State& state) {
+  const MiddleTerms& t = middle_terms();
+  const fast::TermBase base(0.5);
+  Quiet quiet;
+  constexpr std::int64_t kBatch = 4096;
+  std::vector<double> log_comb(kBatch), out(kBatch);
+  for (auto _ : state) {
+    for (std::int64_t k = 0; k < MiddleTerms::kCount; k += kBatch) {
+      for (std::int64_t j = 0; j < kBatch; ++j) {
+        const auto at = static_cast<std::size_t>(k + j);
+        log_comb[static_cast<std::size_t>(j)] = fast::difference3(t.log_n, t.ascending[at], t.descending[at]);
+      }
+      fast::terms(base, t.n, t.first + k, kBatch, log_comb.data(), out.data(), quiet);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations() * MiddleTerms::kCount),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 BENCHMARK(BM_Term_Exact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Term_Batch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Term_Cheap)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -187,7 +187,6 @@ namespace {
 // back as the nearest double to m * 10^(e - 14). False when that readback
 // cannot be decided cheaply or leaves the normal range.
 bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
-  const TenPowers& tens = ten_powers();
   if (digits16 == 10'000'000'000'000'000u) {
     digits16 = 1'000'000'000'000'000u;
     ++e;
@@ -204,7 +203,7 @@ bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
   } else {
     // z within 2^-92 of m * 10^scale / 2^exponent (relative): its nearest
     // double is z.hi when z.lo and that error leave it inside z.hi's half-gaps.
-    const TenPowers::Power& t = tens(scale);
+    const TenPowers::Power& t = ten_powers()(scale);
     const DD z = dd::mul(t.fraction, m);
     if (!(std::fabs(z.lo) + z.hi * 0x1p-88 < half_gap_below(z.hi))) return false;
     result = scale2(z.hi, t.exponent);
@@ -222,7 +221,7 @@ bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
 // below 2 (k + 1) <= 682 < 2^10. Exact up to 5^53.
 class FivePowers {
  public:
-  FivePowers() {
+  constexpr FivePowers() {
     u128 f = u128{1} << 124;
     int exponent = -124;
     for (int k = 0; k <= kFivePowerLimit; ++k) {
@@ -238,21 +237,19 @@ class FivePowers {
     u128 significand;  // in [2^124, 2^125)
     int exponent;
   };
-  const Entry& operator()(int k) const { return table_[k]; }
+  constexpr const Entry& operator()(int k) const { return table_[k]; }
 
  private:
-  Entry table_[kFivePowerLimit + 1];
+  Entry table_[kFivePowerLimit + 1]{};
 };
 
-const FivePowers& five_powers() {
-  static const FivePowers powers;
-  return powers;
-}
+// Built by the compiler: no guard on each use.
+constexpr FivePowers kFivePowers{};
 
 }  // namespace
 
 FivePower five_power(int k) {
-  const auto& entry = five_powers()(k);
+  const auto& entry = kFivePowers(k);
   return {static_cast<std::uint64_t>(entry.significand >> 64), static_cast<std::uint64_t>(entry.significand),
           entry.exponent};
 }
@@ -261,40 +258,37 @@ bool round15_by_integers_if_clear(double a, double& out) {
   const double x = std::fabs(a);
   if (!(x >= 0x1p-1021 && x < 1e16)) return false;
   // x = significand * 2^(log2_x - 52) exactly; floor(log10 x) is e or e + 1
-  // (as in round15_if_clear).
+  // for e = floor(log2_x log10 2) (as in round15_if_clear): tried in turn,
+  // the right one gives x 10^(15 - e) in [10^15, 10^16).
   const std::uint64_t b = bits_of(x);
   const int log2_x = static_cast<int>(b >> 52) - 1023;
   const std::uint64_t significand = (b & kFractionBits) | (std::uint64_t{1} << 52);
-  int e = (log2_x * 78913) >> 18;
-  if (x >= ten_powers().near(e + 1)) ++e;
-  const int k = 15 - e;
-  if (k < 0 || k > kFivePowerLimit) return false;
-  // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
-  // 5^k (F 2^g <= 5^k < (F + 2^10) 2^g), P = significand * F is formed
-  // exactly in 192 bits, and x 10^k 2^s lies in [P, P + 2^63) for
-  // s = 52 - log2_x - k - g: in units of 2^64, in [high, high + 2) for
-  // high = P >> 64.
-  const FivePowers::Entry& f = five_powers()(k);
-  const u128 low_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand);
-  const u128 high_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand >> 64);
-  const u128 high = high_part + (low_part >> 64);  // below 2^115
-  const int t = 52 - log2_x - k - f.exponent - 64;  // 58 .. 65 for x 10^k in [10^15, 10^16)
-  if (t < 1 || t > 100) return false;
-  const auto whole = static_cast<std::uint64_t>(high >> t);
-  const u128 rest = high & ((u128{1} << t) - 1);
-  const u128 half = u128{1} << (t - 1);
-  // The fraction of x 10^k lies in [rest, rest + 2) units: below a half, or
-  // above it (an exact half is a tie, left to the other paths).
-  std::uint64_t digits16 = 0;
-  if (rest + 2 <= half) {
-    digits16 = whole;
-  } else if (rest > half) {
-    digits16 = whole + 1;
-  } else {
+  for (int e = (log2_x * 78913) >> 18, tries = 0; tries < 2; ++e, ++tries) {
+    const int k = 15 - e;
+    if (k < 0 || k > kFivePowerLimit) return false;
+    // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
+    // 5^k (F 2^g <= 5^k < (F + 2^10) 2^g), P = significand * F is formed
+    // exactly in 192 bits, and x 10^k 2^s lies in [P, P + 2^63) for
+    // s = 52 - log2_x - k - g: in units of 2^64, in [high, high + 2) for
+    // high = P >> 64.
+    const FivePowers::Entry& f = kFivePowers(k);
+    const u128 low_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand);
+    const u128 high_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand >> 64);
+    const u128 high = high_part + (low_part >> 64);  // below 2^115
+    const int t = 52 - log2_x - k - f.exponent - 64;  // 55 .. 65 for x 10^k in [10^15, 10^17)
+    if (t < 1 || t > 100) return false;
+    const auto whole = static_cast<std::uint64_t>(high >> t);
+    if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
+    if (whole < 1'000'000'000'000'000u) return false;
+    const u128 rest = high & ((u128{1} << t) - 1);
+    const u128 half = u128{1} << (t - 1);
+    // The fraction of x 10^k lies in [rest, rest + 2) units: below a half,
+    // or above it (an exact half is a tie, left to the other paths).
+    if (rest + 2 <= half) return read_back_15(whole, e, a, out);
+    if (rest > half) return read_back_15(whole + 1, e, a, out);
     return false;
   }
-  if (whole < 1'000'000'000'000'000u || whole >= 10'000'000'000'000'000u) return false;
-  return read_back_15(digits16, e, a, out);
+  return false;
 }
 
 bool round15_if_clear(double a, double& out) {
@@ -627,6 +621,27 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
   }
   if (log_b < -700.0) return 0.0;
   return round15(exp(log_b));
+}
+
+void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+           double* out, MessageSink& messages) {
+  // Stage by stage over the whole batch, so that the processor overlaps the
+  // independent terms of each stage instead of waiting on the long chain of
+  // one term.
+  for (std::int64_t k = 0; k < count; ++k) out[k] = round15(log_times(base.log_p, first + k));
+  for (std::int64_t k = 0; k < count; ++k) {
+    const double power_q = round15(log_times(base.log_q, n - first - k));
+    out[k] = sum3(log_comb[k], out[k], power_q);
+  }
+  for (std::int64_t k = 0; k < count; ++k) {
+    const double log_b = out[k];
+    if (log_b > 700.0) {
+      const double i = static_cast<double>(first + k);
+      out[k] = binomial_from_logcomb(base.exact, static_cast<double>(n), i, log_comb[k], messages);
+    } else {
+      out[k] = (log_b < -700.0) ? 0.0 : round15(exp(log_b));
+    }
+  }
 }
 
 }  // namespace tolmav::fast

@@ -108,4 +108,10 @@ struct TermBase {
 // binomial_from_logcomb itself.
 double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_comb, MessageSink& messages);
 
+// out[k] = term(base, n, first + k, log_comb[k], messages) for
+// 0 <= k < count, bit for bit, messages included (in order of k), for the
+// same range of n and i. out and log_comb must not overlap.
+void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+           double* out, MessageSink& messages);
+
 }  // namespace tolmav::fast

@@ -336,7 +336,8 @@ struct Window {
 };
 
 // Every term of the window by both paths, messages included, and the sums
-// added both ways.
+// added both ways; then by the batches of fast::terms (of a size that leaves
+// a short last batch) against the terms one by one.
 void check_window(const Window& w) {
   SCOPED_TRACE("p = " + hex(w.p) + ", n = " + std::to_string(w.n));
   const i64 top = std::max({w.n, w.last, w.n - w.first});
@@ -349,6 +350,8 @@ void check_window(const Window& w) {
   const double log_n = table.at(w.n);
   double exact_sum = 0.0, cheap_sum = 0.0;
   int failures = 0;
+  std::vector<double> combs, singles;
+  std::vector<std::string> single_messages;
   for (i64 i = w.first; i <= w.last && failures < 10; ++i) {
     const bool zero = (i == 0 || i == w.n);
     const double a = ascending.at(i), d = descending.at(w.n - i);
@@ -357,6 +360,9 @@ void check_window(const Window& w) {
     testing::Recorder exact_messages, cheap_messages;
     const double want = binomial_from_logcomb(exact, nd, static_cast<double>(i), exact_comb, exact_messages);
     const double got = fast::term(cheap, w.n, i, cheap_comb, cheap_messages);
+    combs.push_back(cheap_comb);
+    singles.push_back(got);
+    single_messages.insert(single_messages.end(), cheap_messages.messages.begin(), cheap_messages.messages.end());
     exact_sum = extended::add(exact_sum, want);
     cheap_sum = fast::add(cheap_sum, got);
     if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) || exact_comb != cheap_comb ||
@@ -367,6 +373,19 @@ void check_window(const Window& w) {
                     << " against " << hex(exact_sum);
     }
   }
+  const auto size = static_cast<i64>(combs.size());
+  std::vector<double> batched(combs.size());
+  testing::Recorder batch_messages;
+  for (i64 k = 0; k < size; k += 1000) {
+    const i64 count = std::min<i64>(1000, size - k);
+    fast::terms(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, batch_messages);
+  }
+  for (i64 k = 0; k < size; ++k) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(batched[static_cast<std::size_t>(k)]),
+              std::bit_cast<std::uint64_t>(singles[static_cast<std::size_t>(k)]))
+        << "batched term at i = " << w.first + k;
+  }
+  EXPECT_EQ(batch_messages.messages, single_messages);
 }
 
 TEST(FastWindows, EveryTermOfWholeWindows) {
