@@ -216,14 +216,14 @@ void BM_Term_Batch(benchmark::State& state) {
   const fast::TermBase base(0.5);
   Quiet quiet;
   constexpr std::int64_t kBatch = 4096;
-  std::vector<double> log_comb(kBatch), out(kBatch);
+  std::vector<double> log_comb(kBatch), out(kBatch), scratch(kBatch);
   for (auto _ : state) {
     for (std::int64_t k = 0; k < MiddleTerms::kCount; k += kBatch) {
       for (std::int64_t j = 0; j < kBatch; ++j) {
         const auto at = static_cast<std::size_t>(k + j);
         log_comb[static_cast<std::size_t>(j)] = fast::difference3(t.log_n, t.ascending[at], t.descending[at]);
       }
-      fast::terms(base, t.n, t.first + k, kBatch, log_comb.data(), out.data(), quiet);
+      fast::terms(base, t.n, t.first + k, kBatch, log_comb.data(), out.data(), scratch.data(), quiet);
       benchmark::DoNotOptimize(out.data());
     }
   }

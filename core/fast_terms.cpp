@@ -624,23 +624,27 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
 }
 
 void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
-           double* out, MessageSink& messages) {
+           double* out, double* scratch, MessageSink& messages) {
   // Stage by stage over the whole batch, so that the processor overlaps the
   // independent terms of each stage instead of waiting on the long chain of
   // one term.
-  for (std::int64_t k = 0; k < count; ++k) out[k] = round15(log_times(base.log_p, first + k));
-  for (std::int64_t k = 0; k < count; ++k) {
-    const double power_q = round15(log_times(base.log_q, n - first - k));
-    out[k] = sum3(log_comb[k], out[k], power_q);
-  }
+  for (std::int64_t k = 0; k < count; ++k) out[k] = log_times(base.log_p, first + k);
+  for (std::int64_t k = 0; k < count; ++k) out[k] = round15(out[k]);
+  for (std::int64_t k = 0; k < count; ++k) scratch[k] = log_times(base.log_q, n - first - k);
+  for (std::int64_t k = 0; k < count; ++k) scratch[k] = round15(scratch[k]);
+  for (std::int64_t k = 0; k < count; ++k) out[k] = sum3(log_comb[k], out[k], scratch[k]);
   for (std::int64_t k = 0; k < count; ++k) {
     const double log_b = out[k];
     if (log_b > 700.0) {
       const double i = static_cast<double>(first + k);
       out[k] = binomial_from_logcomb(base.exact, static_cast<double>(n), i, log_comb[k], messages);
     } else {
-      out[k] = (log_b < -700.0) ? 0.0 : round15(exp(log_b));
+      // e^logB is positive: its sign marks it as still to be rounded.
+      out[k] = (log_b < -700.0) ? 0.0 : -exp(log_b);
     }
+  }
+  for (std::int64_t k = 0; k < count; ++k) {
+    if (out[k] < 0.0) out[k] = round15(-out[k]);
   }
 }
 

@@ -110,8 +110,9 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
 
 // out[k] = term(base, n, first + k, log_comb[k], messages) for
 // 0 <= k < count, bit for bit, messages included (in order of k), for the
-// same range of n and i. out and log_comb must not overlap.
+// same range of n and i; scratch holds count doubles of working space.
+// out, scratch and log_comb must not overlap.
 void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
-           double* out, MessageSink& messages);
+           double* out, double* scratch, MessageSink& messages);
 
 }  // namespace tolmav::fast

@@ -374,11 +374,12 @@ void check_window(const Window& w) {
     }
   }
   const auto size = static_cast<i64>(combs.size());
-  std::vector<double> batched(combs.size());
+  std::vector<double> batched(combs.size()), scratch(1000);
   testing::Recorder batch_messages;
   for (i64 k = 0; k < size; k += 1000) {
     const i64 count = std::min<i64>(1000, size - k);
-    fast::terms(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, batch_messages);
+    fast::terms(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, scratch.data(),
+                batch_messages);
   }
   for (i64 k = 0; k < size; ++k) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(batched[static_cast<std::size_t>(k)]),
