@@ -54,7 +54,10 @@ bool round64_tail(double h, double l, double& tail) {
   double unit = (from_bits(bits_of(a) + 1) - a) * 0x1p-11;
   const bool below = l != 0.0 && ((l < 0.0) != (h < 0.0));
   if ((bits_of(a) & kFractionBits) == 0 && below) unit *= 0.5;
-  const double q = l / unit;
+  // unit is a power of two from 2^-964 to 2^837: its reciprocal, formed from
+  // its bits, is exact, and so is the product (the same as the quotient).
+  const double inverse = from_bits((std::uint64_t{2046} << 52) - bits_of(unit));
+  const double q = l * inverse;
   const double rounded = (q + 0x1.8p52) - 0x1.8p52;
   tail = rounded * unit;
   return true;
