@@ -249,6 +249,37 @@ class FivePowers {
 // Built by the compiler: no guard on each use.
 constexpr FivePowers kFivePowers{};
 
+// 5^k for k = 0 .. 27, exactly (below 2^63).
+constexpr std::uint64_t kSmallFivePowers[28] = {
+    1,
+    5,
+    25,
+    125,
+    625,
+    3125,
+    15625,
+    78125,
+    390625,
+    1953125,
+    9765625,
+    48828125,
+    244140625,
+    1220703125,
+    6103515625,
+    30517578125,
+    152587890625,
+    762939453125,
+    3814697265625,
+    19073486328125,
+    95367431640625,
+    476837158203125,
+    2384185791015625,
+    11920928955078125,
+    59604644775390625,
+    298023223876953125,
+    1490116119384765625,
+    7450580596923828125};
+
 }  // namespace
 
 FivePower five_power(int k) {
@@ -269,6 +300,21 @@ bool round15_by_integers_if_clear(double a, double& out) {
   for (int e = (log2_x * 78913) >> 18, tries = 0; tries < 2; ++e, ++tries) {
     const int k = 15 - e;
     if (k < 0 || k > kFivePowerLimit) return false;
+    const int s = 52 - log2_x - k;
+    if (k <= 27 && s >= 1 && s <= 120) {
+      // 5^k below 2^63: x 10^k = significand * 5^k / 2^s, the product exact
+      // in 128 bits (below 2^116), and so the fraction and its comparison
+      // with a half.
+      const u128 product = static_cast<u128>(significand) * kSmallFivePowers[k];
+      const auto whole = static_cast<std::uint64_t>(product >> s);
+      if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
+      if (whole < 1'000'000'000'000'000u) return false;
+      const u128 rest = product & ((u128{1} << s) - 1);
+      const u128 half = u128{1} << (s - 1);
+      if (rest < half) return read_back_15(whole, e, a, out);
+      if (rest > half) return read_back_15(whole + 1, e, a, out);
+      return false;
+    }
     // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
     // 5^k (F 2^g <= 5^k < (F + 2^10) 2^g), P = significand * F is formed
     // exactly in 192 bits, and x 10^k 2^s lies in [P, P + 2^63) for
