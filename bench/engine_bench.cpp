@@ -158,6 +158,20 @@ void BM_Round15(benchmark::State& state) {
 }
 BENCHMARK(BM_Round15);
 
+// The cheap fifteen-digit rounding on the values of the window's terms far
+// from the peak (10^-300 .. 10^-25, the readback below 10^-22).
+void BM_FastRound15_SmallTerms(benchmark::State& state) {
+  std::mt19937_64 random(2);
+  std::uniform_real_distribution<double> exponent(-300.0, -25.0);
+  std::vector<double> values(4096);
+  for (double& v : values) v = std::pow(10.0, exponent(random));
+  for (auto _ : state) {
+    for (double v : values) benchmark::DoNotOptimize(fast::round15(v));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_FastRound15_SmallTerms);
+
 // The cost of one term on one thread, from its three running sums to the
 // rounded term: the exact path (binomial_from_logcomb) against the cheap one
 // (fast_terms.h), over 65536 terms at the middle of the widest window
