@@ -158,6 +158,20 @@ void BM_Round15(benchmark::State& state) {
 }
 BENCHMARK(BM_Round15);
 
+// The cheap fifteen-digit rounding on the values of the window's terms far
+// from the peak (10^-300 .. 10^-25, the readback below 10^-22).
+void BM_FastRound15_SmallTerms(benchmark::State& state) {
+  std::mt19937_64 random(2);
+  std::uniform_real_distribution<double> exponent(-300.0, -25.0);
+  std::vector<double> values(4096);
+  for (double& v : values) v = std::pow(10.0, exponent(random));
+  for (auto _ : state) {
+    for (double v : values) benchmark::DoNotOptimize(fast::round15(v));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_FastRound15_SmallTerms);
+
 // The cost of one term on one thread, from its three running sums to the
 // rounded term: the exact path (binomial_from_logcomb) against the cheap one
 // (fast_terms.h), over 65536 terms at the middle of the widest window
@@ -210,7 +224,28 @@ void BM_Term_Cheap(benchmark::State& state) {
   state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations() * MiddleTerms::kCount),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// The same terms by fast::terms in batches of the engine's chunk size.
+void BM_Term_Batch(benchmark::State& state) {
+  const MiddleTerms& t = middle_terms();
+  const fast::TermBase base(0.5);
+  Quiet quiet;
+  constexpr std::int64_t kBatch = 4096;
+  std::vector<double> log_comb(kBatch), out(kBatch), scratch(kBatch);
+  for (auto _ : state) {
+    for (std::int64_t k = 0; k < MiddleTerms::kCount; k += kBatch) {
+      for (std::int64_t j = 0; j < kBatch; ++j) {
+        const auto at = static_cast<std::size_t>(k + j);
+        log_comb[static_cast<std::size_t>(j)] = fast::difference3(t.log_n, t.ascending[at], t.descending[at]);
+      }
+      fast::terms(base, t.n, t.first + k, kBatch, log_comb.data(), out.data(), scratch.data(), quiet);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations() * MiddleTerms::kCount),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 BENCHMARK(BM_Term_Exact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Term_Batch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Term_Cheap)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -182,13 +182,15 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
   fill_stretch(table, first, count, ascending);
   fill_stretch(table, terms.n - first - count + 1, count, descending);
   NoMessages none;
+  // log C into ascending (each L(first + k) read once, then replaced); then
+  // descending, read, is the batch's working space.
+  double* log_comb = ascending;
   for (i64 k = 0; k < count; ++k) {
     const i64 i = first + k;
-    const double log_comb = (i == 0 || i == terms.n)
-                                ? 0.0
-                                : fast::difference3(terms.log_n, ascending[k], descending[count - 1 - k]);
-    out[k] = fast::term(terms.base, terms.n, i, log_comb, none);
+    log_comb[k] = (i == 0 || i == terms.n) ? 0.0
+                                          : fast::difference3(terms.log_n, ascending[k], descending[count - 1 - k]);
   }
+  fast::terms(terms.base, terms.n, first, count, log_comb, out, descending, none);
   fast::count_terms(static_cast<std::uint64_t>(count));
   return !none.raised;
 }

@@ -54,7 +54,10 @@ bool round64_tail(double h, double l, double& tail) {
   double unit = (from_bits(bits_of(a) + 1) - a) * 0x1p-11;
   const bool below = l != 0.0 && ((l < 0.0) != (h < 0.0));
   if ((bits_of(a) & kFractionBits) == 0 && below) unit *= 0.5;
-  const double q = l / unit;
+  // unit is a power of two from 2^-964 to 2^837: its reciprocal, formed from
+  // its bits, is exact, and so is the product (the same as the quotient).
+  const double inverse = from_bits((std::uint64_t{2046} << 52) - bits_of(unit));
+  const double q = l * inverse;
   const double rounded = (q + 0x1.8p52) - 0x1.8p52;
   tail = rounded * unit;
   return true;
@@ -179,6 +182,164 @@ void count_terms(std::uint64_t count) { counters().terms.fetch_add(count, std::m
 
 // ---- round15 ---------------------------------------------------------------
 
+namespace {
+
+// The fifteen-digit value of a (sign from a) given its sixteen digits
+// (nearest, ties broken by printing) and the decimal exponent e of the
+// leading one: half up on the sixteenth digit, then the fifteen digits read
+// back as the nearest double to m * 10^(e - 14). False when that readback
+// cannot be decided cheaply or leaves the normal range.
+bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
+  if (digits16 == 10'000'000'000'000'000u) {
+    digits16 = 1'000'000'000'000'000u;
+    ++e;
+  }
+  if (digits16 < 1'000'000'000'000'000u || digits16 >= 10'000'000'000'000'000u) return false;
+  const std::uint64_t digits15 = digits16 / 10 + (digits16 % 10 >= 5 ? 1 : 0);
+  const int scale = e - 14;
+  const double m = static_cast<double>(digits15);  // below 2^50: exact
+  double result = 0.0;
+  if (scale >= 0 && scale <= 22) {
+    result = m * kExactTens[scale];  // both exact, one rounding
+  } else if (scale < 0 && scale >= -22) {
+    result = m / kExactTens[-scale];
+  } else {
+    // z within 2^-92 of m * 10^scale / 2^exponent (relative): its nearest
+    // double is z.hi when z.lo and that error leave it inside z.hi's half-gaps.
+    const TenPowers::Power& t = ten_powers()(scale);
+    const DD z = dd::mul(t.fraction, m);
+    if (!(std::fabs(z.lo) + z.hi * 0x1p-88 < half_gap_below(z.hi))) return false;
+    result = scale2(z.hi, t.exponent);
+    if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
+  }
+  out = (a >= 0.0) ? result : 0.0 - result;
+  return true;
+}
+
+// 5^k for k = 0 .. kFivePowerLimit, each as the floor of its leading 125
+// bits. Built by multiplying by five and dropping the bits past the 125th:
+// with T_k the exact value on the same scale, T_(k+1) - F_(k+1) is below
+// 5 / 2^s (T_k - F_k) + 1 for the shift s of that step, and the factors
+// 5 / 2^s multiply to T_j / T_i < 2 over any run of steps, so T_k - F_k stays
+// below 2 (k + 1) <= 682 < 2^10. Exact up to 5^53.
+class FivePowers {
+ public:
+  constexpr FivePowers() {
+    u128 f = u128{1} << 124;
+    int exponent = -124;
+    for (int k = 0; k <= kFivePowerLimit; ++k) {
+      table_[k] = {f, exponent};
+      f *= 5;  // below 2^127.33
+      while (f >> 125 != 0) {
+        f >>= 1;
+        ++exponent;
+      }
+    }
+  }
+  struct Entry {
+    u128 significand;  // in [2^124, 2^125)
+    int exponent;
+  };
+  constexpr const Entry& operator()(int k) const { return table_[k]; }
+
+ private:
+  Entry table_[kFivePowerLimit + 1]{};
+};
+
+// Built by the compiler: no guard on each use.
+constexpr FivePowers kFivePowers{};
+
+// 5^k for k = 0 .. 27, exactly (below 2^63).
+constexpr std::uint64_t kSmallFivePowers[28] = {
+    1,
+    5,
+    25,
+    125,
+    625,
+    3125,
+    15625,
+    78125,
+    390625,
+    1953125,
+    9765625,
+    48828125,
+    244140625,
+    1220703125,
+    6103515625,
+    30517578125,
+    152587890625,
+    762939453125,
+    3814697265625,
+    19073486328125,
+    95367431640625,
+    476837158203125,
+    2384185791015625,
+    11920928955078125,
+    59604644775390625,
+    298023223876953125,
+    1490116119384765625,
+    7450580596923828125};
+
+}  // namespace
+
+FivePower five_power(int k) {
+  const auto& entry = kFivePowers(k);
+  return {static_cast<std::uint64_t>(entry.significand >> 64), static_cast<std::uint64_t>(entry.significand),
+          entry.exponent};
+}
+
+bool round15_by_integers_if_clear(double a, double& out) {
+  const double x = std::fabs(a);
+  if (!(x >= 0x1p-1021 && x < 1e16)) return false;
+  // x = significand * 2^(log2_x - 52) exactly; floor(log10 x) is e or e + 1
+  // for e = floor(log2_x log10 2) (as in round15_if_clear): tried in turn,
+  // the right one gives x 10^(15 - e) in [10^15, 10^16).
+  const std::uint64_t b = bits_of(x);
+  const int log2_x = static_cast<int>(b >> 52) - 1023;
+  const std::uint64_t significand = (b & kFractionBits) | (std::uint64_t{1} << 52);
+  for (int e = (log2_x * 78913) >> 18, tries = 0; tries < 2; ++e, ++tries) {
+    const int k = 15 - e;
+    if (k < 0 || k > kFivePowerLimit) return false;
+    const int s = 52 - log2_x - k;
+    if (k <= 27 && s >= 1 && s <= 120) {
+      // 5^k below 2^63: x 10^k = significand * 5^k / 2^s, the product exact
+      // in 128 bits (below 2^116), and so the fraction and its comparison
+      // with a half.
+      const u128 product = static_cast<u128>(significand) * kSmallFivePowers[k];
+      const auto whole = static_cast<std::uint64_t>(product >> s);
+      if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
+      if (whole < 1'000'000'000'000'000u) return false;
+      const u128 rest = product & ((u128{1} << s) - 1);
+      const u128 half = u128{1} << (s - 1);
+      if (rest < half) return read_back_15(whole, e, a, out);
+      if (rest > half) return read_back_15(whole + 1, e, a, out);
+      return false;
+    }
+    // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
+    // 5^k (F 2^g <= 5^k < (F + 2^10) 2^g), P = significand * F is formed
+    // exactly in 192 bits, and x 10^k 2^s lies in [P, P + 2^63) for
+    // s = 52 - log2_x - k - g: in units of 2^64, in [high, high + 2) for
+    // high = P >> 64.
+    const FivePowers::Entry& f = kFivePowers(k);
+    const u128 low_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand);
+    const u128 high_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand >> 64);
+    const u128 high = high_part + (low_part >> 64);  // below 2^115
+    const int t = 52 - log2_x - k - f.exponent - 64;  // 55 .. 65 for x 10^k in [10^15, 10^17)
+    if (t < 1 || t > 100) return false;
+    const auto whole = static_cast<std::uint64_t>(high >> t);
+    if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
+    if (whole < 1'000'000'000'000'000u) return false;
+    const u128 rest = high & ((u128{1} << t) - 1);
+    const u128 half = u128{1} << (t - 1);
+    // The fraction of x 10^k lies in [rest, rest + 2) units: below a half,
+    // or above it (an exact half is a tie, left to the other paths).
+    if (rest + 2 <= half) return read_back_15(whole, e, a, out);
+    if (rest > half) return read_back_15(whole + 1, e, a, out);
+    return false;
+  }
+  return false;
+}
+
 bool round15_if_clear(double a, double& out) {
   const double x = std::fabs(a);
   if (!(x >= 0x1p-1021 && x <= 1e300)) return false;
@@ -213,38 +374,13 @@ bool round15_if_clear(double a, double& out) {
   }
   if (std::fabs(fraction - 0.5) < 0x1p-30) return false;
   std::uint64_t digits16 = whole + (fraction > 0.5 ? 1 : 0);
-  if (digits16 == 10'000'000'000'000'000u) {
-    digits16 = 1'000'000'000'000'000u;
-    ++e;
-  }
-  if (digits16 < 1'000'000'000'000'000u || digits16 >= 10'000'000'000'000'000u) return false;
-  // Half up on the sixteenth digit, then the fifteen digits read back as the
-  // nearest double to m * 10^(e - 14).
-  const std::uint64_t digits15 = digits16 / 10 + (digits16 % 10 >= 5 ? 1 : 0);
-  const int scale = e - 14;
-  const double m = static_cast<double>(digits15);  // below 2^50: exact
-  double result = 0.0;
-  if (scale >= 0 && scale <= 22) {
-    result = m * kExactTens[scale];  // both exact, one rounding
-  } else if (scale < 0 && scale >= -22) {
-    result = m / kExactTens[-scale];
-  } else {
-    // z within 2^-92 of m * 10^scale / 2^exponent (relative): its nearest
-    // double is z.hi when z.lo and that error leave it inside z.hi's half-gaps.
-    const TenPowers::Power& t = tens(scale);
-    const DD z = dd::mul(t.fraction, m);
-    if (!(std::fabs(z.lo) + z.hi * 0x1p-88 < half_gap_below(z.hi))) return false;
-    result = scale2(z.hi, t.exponent);
-    if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
-  }
-  out = (a >= 0.0) ? result : 0.0 - result;
-  return true;
+  return read_back_15(digits16, e, a, out);
 }
 
 double round15(double x) {
   if (x == 0.0) return 0.0;
   double out = 0.0;
-  if (round15_if_clear(x, out)) return out;
+  if (round15_by_integers_if_clear(x, out) || round15_if_clear(x, out)) return out;
   note(counters().round15);
   return tolmav::round15(x);
 }
@@ -399,6 +535,26 @@ constexpr double kSixth = 0x1.5555555555555p-3;  // 1/6, rounded
 constexpr double kInverseFactorial[] = {0x1.5555555555555p-5, 0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10,
                                         0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-16};
 
+// The reduction of exp_dd: e^x = 2^m 2^(j/64) e^r, k = 64 m + j the
+// integer nearest x 64/ln 2, with r within 2^-81 of t + t_lo and
+// |r| <= ln 2/128 + 2^-40 < 2^-7.52 (see exp_dd).
+struct Reduced {
+  double t;
+  double t_lo;
+  int j;
+  int m;
+};
+
+Reduced reduce(double x) {
+  const double kd = (x * kStepsPerUnit + 0x1.8p52) - 0x1.8p52;
+  const auto k = static_cast<std::int64_t>(kd);
+  const int j = static_cast<int>(k & 63);
+  const int m = static_cast<int>((k - j) / 64);
+  const double a = x - kd * kLn2Step[0];
+  const DD s = dd::two_sum(a, -(kd * kLn2Step[1]));
+  return {s.hi, s.lo - kd * kLn2Step[2], j, m};
+}
+
 }  // namespace
 
 ScaledDD exp_dd(double x) {
@@ -435,13 +591,33 @@ ScaledDD exp_dd(double x) {
   return {y.hi, y.lo, m};
 }
 
+ScaledDD exp_dd_short(double x) {
+  const Reduced z = reduce(x);
+  const double t = z.t;
+  // e^r - 1 = t + t^2 h(t) + r_lo (1 + t) as in exp_dd, with t^2 h in plain
+  // double: t g rounded (2^-63) and 1/2 + t g rounded (2^-54) times t^2
+  // (below 2^-15.04) give below 2^-69; t^2 rounded (2^-68.04) times h
+  // (below 0.51) 2^-69; the product t^2 h rounded (below 2^-16) 2^-70; its
+  // sum with the r_lo part rounded (below 2^-16) 2^-70; exp_dd's own
+  // 2^-75.5 besides. Together below 2^-67.4, and after the table's product
+  // (2^-102) e^x within 2^-67 of y, relative.
+  const double* c = kInverseFactorial;
+  const double g = kSixth + t * (c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * c[4]))));
+  const double h = 0.5 + t * g;
+  const double tail = (t * t) * h;
+  const DD expm1 = dd::fast_two_sum(t, tail + (z.t_lo + z.t_lo * t));
+  const DD& power = kTwoToJ64[z.j];
+  const DD y = dd::add(power, dd::mul(power, expm1));
+  return {y.hi, y.lo, z.m};
+}
+
 bool exp_if_clear(double x, double& out) {
   if (!(x >= -707.0 && x <= 709.0)) return false;
-  const ScaledDD y = exp_dd(x);
+  const ScaledDD y = exp_dd_short(x);
   // The extended exponential lies within two 64-bit units (2^-62 relative)
-  // of e^x, and e^x within 2^-75 of y: both inside y.hi's half-gaps when
+  // of e^x, and e^x within 2^-67 of y: both inside y.hi's half-gaps when
   // this holds, so both round to y.hi.
-  if (!(std::fabs(y.lo) + y.hi * (0x1.01p-62 + 0x1p-75) < half_gap_below(y.hi))) return false;
+  if (!(std::fabs(y.lo) + y.hi * (0x1.01p-62 + 0x1p-67) < half_gap_below(y.hi))) return false;
   const double result = scale2(y.hi, y.scale);
   if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
   out = result;
@@ -494,6 +670,31 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
   }
   if (log_b < -700.0) return 0.0;
   return round15(exp(log_b));
+}
+
+void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+           double* out, double* scratch, MessageSink& messages) {
+  // Stage by stage over the whole batch, so that the processor overlaps the
+  // independent terms of each stage instead of waiting on the long chain of
+  // one term.
+  for (std::int64_t k = 0; k < count; ++k) out[k] = log_times(base.log_p, first + k);
+  for (std::int64_t k = 0; k < count; ++k) out[k] = round15(out[k]);
+  for (std::int64_t k = 0; k < count; ++k) scratch[k] = log_times(base.log_q, n - first - k);
+  for (std::int64_t k = 0; k < count; ++k) scratch[k] = round15(scratch[k]);
+  for (std::int64_t k = 0; k < count; ++k) out[k] = sum3(log_comb[k], out[k], scratch[k]);
+  for (std::int64_t k = 0; k < count; ++k) {
+    const double log_b = out[k];
+    if (log_b > 700.0) {
+      const double i = static_cast<double>(first + k);
+      out[k] = binomial_from_logcomb(base.exact, static_cast<double>(n), i, log_comb[k], messages);
+    } else {
+      // e^logB is positive: its sign marks it as still to be rounded.
+      out[k] = (log_b < -700.0) ? 0.0 : -exp(log_b);
+    }
+  }
+  for (std::int64_t k = 0; k < count; ++k) {
+    if (out[k] < 0.0) out[k] = round15(-out[k]);
+  }
 }
 
 }  // namespace tolmav::fast

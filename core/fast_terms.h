@@ -36,6 +36,22 @@ double round15(double x);
 // round15(x) for |x| from 2^-1021 to 10^300 whose sixteenth digit is
 // clear of a tie by the error bound; false (out untouched) otherwise.
 bool round15_if_clear(double x, double& out);
+// The same for |x| from 2^-1021 to 10^16 by integer arithmetic: x times a
+// 125-bit 5^k (k = 15 - floor(log10 |x|)) formed exactly in 192 bits,
+// deciding the sixteenth digit unless the table's error bound reaches a
+// half. False (out untouched) when in doubt or out of range.
+bool round15_by_integers_if_clear(double x, double& out);
+// The table behind it: 5^k for 0 <= k <= kFivePowerLimit as the floor of its
+// leading 125 bits, high * 2^64 + low (from 2^124 to 2^125), times
+// 2^exponent: (high * 2^64 + low) * 2^exponent <= 5^k, and 5^k is below
+// that plus 2^(10 + exponent). Exposed for the test of that bound.
+constexpr int kFivePowerLimit = 340;
+struct FivePower {
+  std::uint64_t high;
+  std::uint64_t low;
+  int exponent;
+};
+FivePower five_power(int k);
 
 // extended::difference3(s1, s2, s3), bit for bit, for every input.
 double difference3(double s1, double s2, double s3);
@@ -62,8 +78,11 @@ struct ScaledDD {
   int scale;
 };
 ScaledDD exp_dd(double x);
+// The same within 2^-67 of e^x, relative: the part of the series past t
+// in plain double (the bound exp_if_clear relies on).
+ScaledDD exp_dd_short(double x);
 // extended::exp(x) for x from -707 to 709 when e^x lies farther than two
-// units of the 64-bit grid (plus the error bound of exp_dd) from a midpoint
+// units of the 64-bit grid (plus the error bound of exp_dd_short) from a midpoint
 // between doubles, whichever way the extended exponential (within about one
 // unit of its 64th bit) rounds; false otherwise.
 bool exp_if_clear(double x, double& out);
@@ -88,5 +107,12 @@ struct TermBase {
 // below 2^33. A logB above 700 (the overflow message) is handed to
 // binomial_from_logcomb itself.
 double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_comb, MessageSink& messages);
+
+// out[k] = term(base, n, first + k, log_comb[k], messages) for
+// 0 <= k < count, bit for bit, messages included (in order of k), for the
+// same range of n and i; scratch holds count doubles of working space.
+// out, scratch and log_comb must not overlap.
+void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+           double* out, double* scratch, MessageSink& messages);
 
 }  // namespace tolmav::fast

@@ -3,7 +3,8 @@
 // double, or of one a few units from an exact half; the three additions on
 // any doubles or on shapes that cancel; the exponential anywhere and near
 // the +-700 edges; the integer products of any log and count; and whole
-// terms, messages included, for any p, counts and log C.
+// terms, messages included, for any p, counts and log C, one by one and in
+// a short batch of fast::terms.
 //
 // Input layout (FuzzedDataProvider): the operation, then its operands.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -139,6 +140,23 @@ void check_term(FuzzedDataProvider& provider) {
   same(got, want, "term", p, static_cast<double>(n), log_comb);
   if (cheap_messages.list != exact_messages.list) {
     std::fprintf(stderr, "term(%a, %lld, %lld, %a): messages differ\n", p, static_cast<long long>(n),
+                 static_cast<long long>(i), log_comb);
+    std::abort();
+  }
+  // The batch of fast::terms from i on, with the same log C, against the
+  // terms one by one.
+  const int count = provider.ConsumeIntegralInRange(1, 4);
+  if (i + count - 1 > 2147483647) return;
+  const std::vector<double> combs(static_cast<std::size_t>(count), log_comb);
+  std::vector<double> batched(combs.size()), scratch(combs.size());
+  Messages batch_messages, single_messages;
+  tolmav::fast::terms(base, n, i, count, combs.data(), batched.data(), scratch.data(), batch_messages);
+  for (int k = 0; k < count; ++k) {
+    same(batched[static_cast<std::size_t>(k)], tolmav::fast::term(base, n, i + k, log_comb, single_messages),
+         "terms", p, static_cast<double>(n), log_comb);
+  }
+  if (batch_messages.list != single_messages.list) {
+    std::fprintf(stderr, "terms(%a, %lld, %lld, %a): messages differ\n", p, static_cast<long long>(n),
                  static_cast<long long>(i), log_comb);
     std::abort();
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
+#include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
 
 #include "binomial.h"
@@ -50,14 +51,20 @@ double random_double(std::mt19937_64& random, int min_exponent, int max_exponent
 
 // ---- round15 ---------------------------------------------------------------
 
-// Checks fast::round15 and round15_if_clear against round15 on one value;
-// returns whether the cheap arithmetic decided it.
-bool check_round15(double x) {
+// Checks fast::round15, round15_if_clear and round15_by_integers_if_clear
+// against round15 on one value; returns whether round15_if_clear decided it
+// (and counts in by_integers whether the integer path did).
+bool check_round15(double x, int* by_integers = nullptr) {
   EXPECT_SAME_BITS(fast::round15(x), round15(x), "round15 of " + hex(x));
   double out = 0.0;
   const bool decided = fast::round15_if_clear(x, out);
   if (decided) {
     EXPECT_SAME_BITS(out, round15(x), "round15_if_clear of " + hex(x));
+  }
+  double integer_out = 0.0;
+  if (fast::round15_by_integers_if_clear(x, integer_out)) {
+    EXPECT_SAME_BITS(integer_out, round15(x), "round15_by_integers_if_clear of " + hex(x));
+    if (by_integers) ++*by_integers;
   }
   return decided;
 }
@@ -80,11 +87,37 @@ TEST(FastRound15, TermsAndPowersRange) {
   std::mt19937_64 random(18);
   int decided = 0;
   const int count = 400'000;
+  int by_integers = 0;
   for (int k = 0; k < count; ++k) {
     const double x = (k % 2 == 0) ? random_double(random, -1021, 0) : -random_double(random, -60, 41);
-    decided += check_round15(x) ? 1 : 0;
+    decided += check_round15(x, &by_integers) ? 1 : 0;
   }
   EXPECT_GT(decided, count * 999 / 1000);
+  EXPECT_GT(by_integers, count * 999 / 1000);
+}
+
+// The integer path's table: each entry's 125 bits against 5^k computed
+// exactly, within the bound the path relies on (floor, and less than 2^10
+// of the last kept bit below the exact power).
+TEST(FastRound15, FivePowersWithinTheirBound) {
+  using boost::multiprecision::cpp_int;
+  cpp_int power = 1;
+  for (int k = 0; k <= fast::kFivePowerLimit; ++k, power *= 5) {
+    const fast::FivePower f = fast::five_power(k);
+    const cpp_int significand = (cpp_int(f.high) << 64) | cpp_int(f.low);
+    ASSERT_EQ(significand >> 124, 1) << "k = " << k;
+    // significand * 2^exponent <= 5^k < (significand + 2^10) * 2^exponent,
+    // compared on the scale of the finer of the two.
+    const int finer = std::min(f.exponent, 0);
+    const cpp_int exact = power << (-finer);
+    const cpp_int low = significand << (f.exponent - finer);
+    const cpp_int high = cpp_int(significand + 1024) << (f.exponent - finer);
+    EXPECT_LE(low, exact) << "k = " << k;
+    EXPECT_LT(exact, high) << "k = " << k;
+    if (k <= 53) {
+      EXPECT_EQ(low, exact) << "k = " << k;
+    }
+  }
 }
 
 // Doubles on and next to a tie of the sixteenth digit (a seventeenth digit
@@ -193,10 +226,10 @@ TEST(FastAdditions, BelowPowersOfTwo) {
 
 // ---- Exponential -----------------------------------------------------------
 
-// exp_dd against the exponential in 128-bit arithmetic (Boost.Multiprecision,
-// within a few units of its 128th bit): the error bound the rounding
-// decisions rest on.
-TEST(FastExp, WithinItsErrorBound) {
+// The exponential in double-double against the exponential in 128-bit
+// arithmetic (Boost.Multiprecision, within a few units of its 128th bit), each
+// within the bound its callers rely on.
+void check_exp_bound(fast::ScaledDD (*exp_of)(double), double bound) {
   using Precise = boost::multiprecision::number<boost::multiprecision::cpp_bin_float<128>>;
   std::mt19937_64 random(22);
   std::uniform_real_distribution<double> anywhere(-707.0, 709.0);
@@ -206,15 +239,18 @@ TEST(FastExp, WithinItsErrorBound) {
     const double x = (k % 2 == 0) ? anywhere(random)
                                   : std::nextafter(std::round(anywhere(random) * 92.332482616893657) / 92.332482616893657,
                                                    (k % 4 == 1) ? HUGE_VAL : -HUGE_VAL);
-    const fast::ScaledDD y = fast::exp_dd(x);
+    const fast::ScaledDD y = exp_of(x);
     const Precise got = ldexp(Precise(y.hi) + Precise(y.lo), y.scale);
     const Precise want = exp(Precise(x));
     const double error = static_cast<double>(abs((got - want) / want));
     worst = std::max(worst, error);
-    ASSERT_LT(error, 0x1p-75) << hex(x);
+    ASSERT_LT(error, bound) << hex(x);
   }
-  RecordProperty("worst_relative_error_log2", std::to_string(std::log2(worst)));
+  ::testing::Test::RecordProperty("worst_relative_error_log2", std::to_string(std::log2(worst)));
 }
+
+TEST(FastExp, WithinItsErrorBound) { check_exp_bound(fast::exp_dd, 0x1p-75); }
+TEST(FastExp, ShortSeriesWithinItsErrorBound) { check_exp_bound(fast::exp_dd_short, 0x1p-67); }
 
 TEST(FastExp, MatchesTheExtendedExponential) {
   std::mt19937_64 random(23);
@@ -299,7 +335,8 @@ struct Window {
 };
 
 // Every term of the window by both paths, messages included, and the sums
-// added both ways.
+// added both ways; then by the batches of fast::terms (of a size that leaves
+// a short last batch) against the terms one by one.
 void check_window(const Window& w) {
   SCOPED_TRACE("p = " + hex(w.p) + ", n = " + std::to_string(w.n));
   const i64 top = std::max({w.n, w.last, w.n - w.first});
@@ -312,6 +349,8 @@ void check_window(const Window& w) {
   const double log_n = table.at(w.n);
   double exact_sum = 0.0, cheap_sum = 0.0;
   int failures = 0;
+  std::vector<double> combs, singles;
+  std::vector<std::string> single_messages;
   for (i64 i = w.first; i <= w.last && failures < 10; ++i) {
     const bool zero = (i == 0 || i == w.n);
     const double a = ascending.at(i), d = descending.at(w.n - i);
@@ -320,6 +359,9 @@ void check_window(const Window& w) {
     testing::Recorder exact_messages, cheap_messages;
     const double want = binomial_from_logcomb(exact, nd, static_cast<double>(i), exact_comb, exact_messages);
     const double got = fast::term(cheap, w.n, i, cheap_comb, cheap_messages);
+    combs.push_back(cheap_comb);
+    singles.push_back(got);
+    single_messages.insert(single_messages.end(), cheap_messages.messages.begin(), cheap_messages.messages.end());
     exact_sum = extended::add(exact_sum, want);
     cheap_sum = fast::add(cheap_sum, got);
     if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) || exact_comb != cheap_comb ||
@@ -330,6 +372,20 @@ void check_window(const Window& w) {
                     << " against " << hex(exact_sum);
     }
   }
+  const auto size = static_cast<i64>(combs.size());
+  std::vector<double> batched(combs.size()), scratch(1000);
+  testing::Recorder batch_messages;
+  for (i64 k = 0; k < size; k += 1000) {
+    const i64 count = std::min<i64>(1000, size - k);
+    fast::terms(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, scratch.data(),
+                batch_messages);
+  }
+  for (i64 k = 0; k < size; ++k) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(batched[static_cast<std::size_t>(k)]),
+              std::bit_cast<std::uint64_t>(singles[static_cast<std::size_t>(k)]))
+        << "batched term at i = " << w.first + k;
+  }
+  EXPECT_EQ(batch_messages.messages, single_messages);
 }
 
 TEST(FastWindows, EveryTermOfWholeWindows) {
