@@ -142,13 +142,13 @@ class MessageBoxTest(PageTest):
         # the cumulative line only after the last.
         expected_first_line = ["", "Ｂ(p,n,r)=0.000000\n", "Ｂ(p,n,r)=0.000000\n", "Ｂ(p,n,r)=0.000000\n"]
         for k in range(4):
-            with self.subTest(box=k + 1):
-                self.assertEqual(self.wait_box(), ("Tolmav", P_NEGATIVE_BOX))
-                self.assertTrue(self.driver.execute_script("return document.getElementById('Form1').inert"))
-                self.assertEqual(text(self.driver, "Label5"), expected_first_line[k])
-                self.assertEqual(text(self.driver, "Label6"), "")
-                self.assertFalse(shown(self.driver, "Progress"), "four boxes bring no progress dialog")
-                self.dismiss_box()
+            box = "box %d" % (k + 1)
+            self.assertEqual(self.wait_box(), ("Tolmav", P_NEGATIVE_BOX), box)
+            self.assertTrue(self.driver.execute_script("return document.getElementById('Form1').inert"), box)
+            self.assertEqual(text(self.driver, "Label5"), expected_first_line[k], box)
+            self.assertEqual(text(self.driver, "Label6"), "", box)
+            self.assertFalse(shown(self.driver, "Progress"), box + ": four boxes bring no progress dialog")
+            self.dismiss_box()
         self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.000000\n", "ΣＢ(r<=2)=0.000000\n"))
         self.assertFalse(shown(self.driver, "Box"))
         self.assertEqual(self.boxes_shown(), 4)
