@@ -183,7 +183,9 @@ class MessageBoxTest(PageTest):
 
     def test_fault_in_the_worker_is_shown_and_the_page_goes_on(self):
         # A copy of the site whose worker hands the core an address outside
-        # its memory for the p text "@trap": a real WebAssembly trap.
+        # its memory for the p text "@trap": a real WebAssembly trap. That
+        # worker then takes no more runs, as an instance left broken by a
+        # trap would not: the page must start a new one.
         site = tempfile.mkdtemp(prefix="tolmav-trap-site-")
         self.addCleanup(shutil.rmtree, site, ignore_errors=True)
         shutil.copytree(browser.SITE, site, dirs_exist_ok=True)
@@ -192,7 +194,8 @@ class MessageBoxTest(PageTest):
         source = open(worker, encoding="utf-8").read()
         anchor = "const texts = [p, n, r].map((t) => cString(mod, t));"
         self.assertIn(anchor, source)
-        source = source.replace(anchor, anchor + '\n  if (p === "@trap") texts[0] = 0x7ffffff0;')
+        source = source.replace(
+            anchor, anchor + '\n  if (p === "@trap") { texts[0] = 0x7ffffff0; self.onmessage = null; }')
         open(worker, "w", encoding="utf-8").write(source)
         server = browser.Server(site)
         self.addCleanup(server.stop)
@@ -206,7 +209,7 @@ class MessageBoxTest(PageTest):
         self.dismiss_box()
         self.assertEqual(self.wait_lines(), ("", ""))
         self.excute("0.5", "10", "5")
-        self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
+        self.assertEqual(self.wait_lines(30), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
 
 
 class FormTest(PageTest):
