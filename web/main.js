@@ -228,9 +228,13 @@ addEventListener("resize", placeProgress);
 
 function watchForUpdates() {
   if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
-  const hadController = Boolean(navigator.serviceWorker.controller);
+  // The first service worker taking over a page loaded from the network
+  // brings nothing new; any later one is a new version.
+  let controlled = Boolean(navigator.serviceWorker.controller);
   navigator.serviceWorker.addEventListener("controllerchange", () => {
-    if (!hadController || ended) return;
+    const first = !controlled;
+    controlled = true;
+    if (first || ended) return;
     const untouched = !run && !boxDone && edits.every((e) => e.value === "") &&
                       lines[1].textContent === "" && lines[2].textContent === "";
     if (untouched) location.reload();

@@ -6,6 +6,7 @@ build/cli/tolmav-calc).
     /usr/bin/python3 tests/web/page_test.py [-v] [TestCase.test_name]
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -294,6 +295,63 @@ class OfflineTest(PageTest):
             self.assertFalse(shown(self.driver, "Box"), text(self.driver, "BoxText"))
         finally:
             server.start()
+
+
+class NewVersionTest(PageTest):
+    """A new build on the host replaces the cached one: the page offers it
+    once something is typed, and reloads into it by itself otherwise."""
+
+    def publish(self, site, mark):
+        # What a new build changes: a file of the site and the version that
+        # scripts/web.sh writes into the service worker.
+        index = os.path.join(site, "index.html")
+        source = open(index, encoding="utf-8").read()
+        open(index, "w", encoding="utf-8").write(source.replace("</body>", "<!-- %s -->\n</body>" % mark))
+        sw = os.path.join(site, "sw.js")
+        source = open(sw, encoding="utf-8").read()
+        self.assertRegex(source, r'const VERSION = "[0-9a-f]+";')
+        source = re.sub(r'const VERSION = "[0-9a-f]+";', 'const VERSION = "%s";' % mark, source)
+        open(sw, "w", encoding="utf-8").write(source)
+
+    def check_for_update(self):
+        self.driver.execute_script("navigator.serviceWorker.getRegistration().then((r) => r.update())")
+
+    def page_has(self, mark):
+        return mark in self.driver.page_source
+
+    def caches(self):
+        return self.driver.execute_async_script(
+            "caches.keys().then(arguments[arguments.length - 1])")
+
+    def test_new_version_replaces_the_cached_one(self):
+        site = tempfile.mkdtemp(prefix="tolmav-versions-")
+        self.addCleanup(shutil.rmtree, site, ignore_errors=True)
+        shutil.copytree(browser.SITE, site, dirs_exist_ok=True)
+        server = browser.Server(site)
+        self.addCleanup(server.stop)
+        self.open(server.url)
+        wait(self.driver, lambda d: d.execute_script("return Boolean(navigator.serviceWorker.controller)"),
+             60, "the service worker did not take over")
+        first_caches = self.caches()
+        self.assertEqual(len(first_caches), 1)
+
+        # Something typed: the new version is offered, not forced.
+        self.driver.find_element(By.ID, "Edit1").send_keys("0.25")
+        self.publish(site, "abc123")
+        self.check_for_update()
+        wait(self.driver, lambda d: shown(d, "Update"), 60, "the new version was not offered")
+        self.assertEqual(self.driver.find_element(By.ID, "Edit1").get_attribute("value"), "0.25")
+        self.click("UpdateNow")
+        wait(self.driver, lambda d: self.page_has("abc123"), 30, "no reload into the new version")
+        self.assertEqual(self.caches(), ["tolmav-abc123"])
+
+        # Nothing typed: the page reloads into the next version by itself.
+        self.publish(site, "def456")
+        self.check_for_update()
+        wait(self.driver, lambda d: self.page_has("def456"), 60, "the page stayed on the old version")
+        self.assertEqual(self.caches(), ["tolmav-def456"])
+        self.excute("0.5", "10", "5")
+        self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
 
 
 if __name__ == "__main__":
