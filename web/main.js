@@ -197,8 +197,9 @@ function closeBox(dismissed = false) {
 $("BoxOk").addEventListener("click", () => closeBox(true));
 $("Box").addEventListener("keydown", (event) => {
   if (event.key === "Escape") closeBox(true);
-  // Focus stays on the box's one button.
-  if (event.key === "Tab") event.preventDefault();
+  // Focus stays on the box's one button, or goes to the progress dialog's
+  // Cancel when that is up.
+  if (event.key === "Tab" && $("Progress").hidden) event.preventDefault();
 });
 
 // ---- EXIT: stops any run and ends the program as far as a page can.
