@@ -1,5 +1,5 @@
-// How far the designed digits drift from the exact probabilities: random
-// inputs by range of n, the designed lines (the engine, as the window and
+// How far the printed digits drift from the exact probabilities: random
+// inputs by range of n, the printed lines (the engine, as the window and
 // tolmav-calc print them) against tolmav-calc --exact's lines.
 // Run by hand, not in CI: bash scripts/measure-drift.sh (a few minutes).
 //
@@ -36,7 +36,7 @@ struct Lines {
   std::string cumulative;
 };
 
-Lines designed(double p, std::int32_t n, std::int32_t r) {
+Lines printed(double p, std::int32_t n, std::int32_t r) {
   Quiet quiet;
   double single = 0.0;
   const auto sum = evaluate(Inputs{p, n, r}, quiet, nullptr, [&](double b) { single = b; });
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
 
   std::printf("Seed %llu. Inputs: p uniform in (0, 1), n log-uniform in the range, r uniform within\n"
               "four standard deviations of the mean n p (clamped to 0..n). A line differs when the\n"
-              "designed text is not the exact text; the largest difference is in units of the sixth decimal.\n\n",
+              "printed text is not the exact text; the largest difference is in units of the sixth decimal.\n\n",
               static_cast<unsigned long long>(seed));
   std::printf("| n | inputs | cumulative line differs | largest | single line differs | largest |\n");
   std::printf("|---|---|---|---|---|---|\n");
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       const double sigma = std::sqrt(n * p * (1 - p));
       const double r_real = std::round(mean + (2 * uniform(random) - 1) * 4 * sigma);
       const auto r = static_cast<std::int32_t>(std::min(std::max(r_real, 0.0), static_cast<double>(n)));
-      const Lines d = designed(p, n, r);
+      const Lines d = printed(p, n, r);
       const Lines e = exact(p, n, r);
       if (d.cumulative != e.cumulative) {
         ++cumulative_differs;
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         if (difference > worst) {
           worst = difference;
           char buffer[160];
-          std::snprintf(buffer, sizeof buffer, "p = %.17g, n = %d, r = %d: designed %s, exact %s", p, n, r,
+          std::snprintf(buffer, sizeof buffer, "p = %.17g, n = %d, r = %d: printed %s, exact %s", p, n, r,
                         trim(d.cumulative).c_str(), trim(e.cumulative).c_str());
           worst_example = buffer;
         }
@@ -142,14 +142,14 @@ int main(int argc, char** argv) {
   }
   if (!worst_example.empty()) std::printf("\nLargest cumulative difference: %s\n", worst_example.c_str());
 
-  std::printf("\np = 0.5, r = n (the exact sum is 1):\n\n| n | designed cumulative line |\n|---|---|\n");
+  std::printf("\np = 0.5, r = n (the exact sum is 1):\n\n| n | printed cumulative line |\n|---|---|\n");
   std::vector<std::int32_t> whole = {100000, 1000000, 10000000, 30000000, 100000000};
   if (long_runs) {
     whole.push_back(1000000000);
     whole.push_back(2147483647);
   }
   for (std::int32_t n : whole) {
-    std::printf("| %d | %s |\n", n, trim(designed(0.5, n, n).cumulative).c_str());
+    std::printf("| %d | %s |\n", n, trim(printed(0.5, n, n).cumulative).c_str());
     std::fflush(stdout);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

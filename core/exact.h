@@ -1,7 +1,7 @@
 // Exact binomial probabilities, shown beside the program's own digits: the
 // probability of exactly r occurrences and of at most r, for the value of p
 // exactly as the double holds it, each rounded correctly to six decimals.
-// Independent of the designed arithmetic (none of its roundings or drift).
+// Independent of the program's fixed arithmetic (none of its roundings or drift).
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Measures how far the designed digits drift from the exact probabilities
+# Measures how far the printed digits drift from the exact probabilities
 # (bench/drift_measure), then how accurate the evaluation behind --exact is
 # (bench/exact_accuracy). Release build, fixed seed, Markdown output; a few
 # minutes on two cores. Run by hand, not part of CI.
 #   bash scripts/measure-drift.sh [--seed S] [--scale F] [--long]
-# --scale multiplies the sample sizes; --long adds the designed sum for
+# --scale multiplies the sample sizes; --long adds the printed sum for
 # p = 0.5, r = n at n = 10^9 and 2^31 - 1 (about half a minute more).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -353,7 +353,7 @@ ref::Sums& sums_to_2_32() {
 }
 
 // log B(p, n, i) as a smooth function of i, from log Γ: within about 0.6 of
-// the designed logB for every n and i of the 32-bit range (the running sums
+// the program's logB for every n and i of the 32-bit range (the running sums
 // drift that far at most by 2^32), and concave in i.
 long double smooth_log_b(double p, std::int64_t n, std::int64_t i) {
   auto log_factorial = [](std::int64_t x) { return x <= 1 ? 0.0L : std::lgamma(static_cast<long double>(x) + 1.0L); };
@@ -364,7 +364,7 @@ long double smooth_log_b(double p, std::int64_t n, std::int64_t i) {
 
 // The reference's events for p in (0, 1), in the recorder's words. The terms
 // of i outside [first, last] are 0.0 without a message: [first, last] holds
-// every i in 0..r whose smooth logB comes within 10 of -700, and the designed
+// every i in 0..r whose smooth logB comes within 10 of -700, and the printed
 // logB at each end just outside it is checked to be below -701, which by
 // concavity holds for everything beyond.
 std::vector<std::string> reference_events(double p, std::int32_t n, std::int32_t r) {

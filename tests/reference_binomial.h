@@ -141,7 +141,7 @@ inline bool surely_below_window(Sums& sums, double p, std::int32_t n, std::int64
   return log_comb + power_p + power_q < -700.0L - margin;
 }
 
-// The designed loop: the single term, then round15(term) added for
+// The program's loop: the single term, then round15(term) added for
 // i = 0..r in extended precision, leaving as soon as the sum passes 1. Only
 // the i in [first, last] are visited: the caller vouches that every term
 // outside is 0.0 without a message. Stops early, incomplete, once there are

@@ -1,6 +1,7 @@
 // The window, headless: controls and their properties, EXCUTE with the real
 // engine, message boxes, cancelling, EXIT, and the exception display.
 #include <QAccessible>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -191,7 +192,7 @@ class Window : public ::testing::Test {
 };
 
 // ---------------------------------------------------------------------------
-// The controls as designed
+// The controls as the form lays them out
 
 TEST_F(Window, ClientAreaPositionAndCaption) {
   EXPECT_EQ(form->windowTitle(), "TOLMAV");
@@ -286,7 +287,7 @@ TEST_F(Window, FontsInPixelsBoldJapaneseFaceFirst) {
   }
 }
 
-TEST(Fonts, FamiliesAreTheDesignedFaceThenJapaneseSans) {
+TEST(Fonts, FamiliesAreTheFormFaceThenJapaneseSans) {
   const QStringList families = japaneseFamilies();
   ASSERT_GE(families.size(), 2);
   EXPECT_EQ(families[0], QString::fromUtf8("ＭＳ Ｐゴシック"));
@@ -384,6 +385,37 @@ TEST_F(Window, ExcuteShowsBothLines) {
       EXPECT_EQ(line->size(), line->sizeHint()) << "sized to the new text";
     }
     EXPECT_TRUE(form->Button2->isEnabled());
+  }
+}
+
+// The two result lines can be selected with the mouse and copied with the
+// keyboard's copy key. Nothing else changes: no frame, Qt's own cursor, and
+// no place in the Tab order (a click gives a line the focus, for the copy
+// key, as Qt does for selectable text).
+TEST_F(Window, ResultLinesCanBeSelectedWithTheMouseAndCopied) {
+  execute("0.5", "10", "5");
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QWindow* window = form->windowHandle();
+  for (QLabel* line : {form->Label5, form->Label6}) {
+    SCOPED_TRACE(line->objectName().toStdString());
+    EXPECT_EQ(line->frameShape(), QFrame::NoFrame);
+    EXPECT_FALSE(line->testAttribute(Qt::WA_SetCursor)) << "no cursor of the window's own";
+    EXPECT_EQ(line->focusPolicy() & Qt::TabFocus, 0);
+    // A drag along the text, through the platform's input path. The text
+    // ends with a line feed, which makes a second, empty line below it.
+    const int y = line->fontMetrics().height() / 2;
+    const QPoint from = line->mapTo(form.get(), QPoint(1, y));
+    const QPoint to = line->mapTo(form.get(), QPoint(line->width() - 1, y));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+    const QString shown = line->text().chopped(1);
+    EXPECT_EQ(line->selectedText(), shown);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown);
   }
 }
 

@@ -30,13 +30,9 @@ constexpr int kLinePixels = 21;
 
 // The progress bar's steps from 0 to 1.
 constexpr int kProgressSteps = 1000;
-// From this message box of a run on, the progress dialog and its Cancel come
-// up beside the box whatever the computing time: four boxes are dismissed
-// without a second thought (p = -0.5, n = 10, r = 2 raises four), a fifth
-// identical one starts to feel like a trap.
-constexpr int kStormBoxes = 5;
-// How often the progress dialog shows the fraction done.
-constexpr int kProgressRefreshMs = 50;
+// How often the run's rules hear the time and the fraction done: well inside
+// their refresh period, so that the dialog comes up close to its delay.
+constexpr int kTickMs = 20;
 // How long closing the window waits for a stopped run to wind down before
 // leaving it behind; the engine stops within a fraction of a second.
 constexpr auto kWorkerGrace = std::chrono::seconds(2);
@@ -65,43 +61,133 @@ QStringList japaneseFamilies() {
   return families;
 }
 
+// What the run rules draw on: the two result labels, the message box, the
+// progress dialog and EXCUTE.
+class TForm1::Screen : public tolmav::RunScreen {
+ public:
+  explicit Screen(TForm1& form) : form_(form) {}
+
+  void clear_lines() override {
+    setCaption(form_.Label5, QString());
+    setCaption(form_.Label6, QString());
+  }
+
+  void set_single_line(const std::string& text) override {
+    setCaption(form_.Label5, QString::fromStdString(text));
+  }
+
+  void set_cumulative_line(const std::string& text) override {
+    setCaption(form_.Label6, QString::fromStdString(text));
+  }
+
+  // Cancel reaches the rules directly (TForm1::cancelRun), which close the
+  // box; so the box always counts as dismissed here.
+  bool show_box(const std::string& text) override {
+    form_.ShowMessage(QString::fromStdString(text));
+    return true;
+  }
+
+  void close_box() override {
+    if (form_.openBox_) form_.openBox_->reject();
+  }
+
+  void show_progress() override;
+
+  void set_progress(double fractionDone) override {
+    if (form_.progress_) form_.progress_->setValue(static_cast<int>(fractionDone * kProgressSteps));
+  }
+
+  void close_progress() override {
+    if (!form_.progress_) return;
+    QProgressDialog* dialog = form_.progress_;
+    form_.progress_ = nullptr;
+    disconnect(dialog, nullptr, &form_, nullptr);
+    dialog->hide();
+    // Possibly inside the dialog's own canceled signal.
+    dialog->deleteLater();
+  }
+
+  void run_ended(bool returnFocus) override {
+    form_.Button2->setEnabled(true);
+    if (returnFocus && !form_.focusWidget()) form_.Button2->setFocus();
+  }
+
+ private:
+  TForm1& form_;
+};
+
+void TForm1::Screen::show_progress() {
+  if (form_.progress_) return;
+  // A window of its own, not a child of this one, so that a message box
+  // modal to this window leaves it clickable.
+  auto* dialog = new QProgressDialog(QStringLiteral(u"計算中…"), QStringLiteral(u"キャンセル"), 0,
+                                     kProgressSteps, nullptr);
+  dialog->setWindowTitle(applicationTitle());
+  dialog->setAttribute(Qt::WA_QuitOnClose, false);
+  dialog->setAutoClose(false);
+  dialog->setAutoReset(false);
+  dialog->setMinimumDuration(0);
+  connect(dialog, &QProgressDialog::canceled, &form_, &TForm1::cancelRun);
+  // Below this window, where the message boxes in the middle of the screen
+  // do not cover it.
+  dialog->adjustSize();
+  QRect place(QPoint(), dialog->size());
+  const QRect window = form_.frameGeometry();
+  place.moveTopLeft(QPoint(window.center().x() - place.width() / 2, window.bottom() + 8));
+  if (QScreen* s = form_.screen()) {
+    const QRect area = s->availableGeometry();
+    place.moveLeft(std::clamp(place.left(), area.left(),
+                              std::max(area.left(), area.right() - place.width())));
+    place.moveTop(std::clamp(place.top(), area.top(),
+                             std::max(area.top(), area.bottom() - place.height())));
+  }
+  dialog->move(place.topLeft());
+  form_.progress_ = dialog;
+  dialog->show();
+  dialog->setValue(0);
+}
+
 // One click of EXCUTE: the worker's view of the window (a snapshot of the
-// three texts, lines and messages sent to the window's thread) and the state
-// both threads share. The window's thread owns the labels and boxes; the
-// worker only posts to it, and never once the run is cancelled or the window
-// is gone.
+// three texts; lines and messages forwarded to the run's rules on the
+// window's thread) and the state both threads share. The rules and
+// everything they draw belong to the window's thread; the worker only posts
+// to it, and never once the run is cancelled or the window is gone.
 struct TForm1::Run : tolmav::ResultView,
                      tolmav::MessageSink,
                      tolmav::RunControl,
                      std::enable_shared_from_this<Run> {
-  Run(TForm1* window, std::string p, std::string n, std::string r)
-      : p_(std::move(p)), n_(std::move(n)), r_(std::move(r)), window_(window) {}
+  Run(TForm1* window, tolmav::RunTexts texts, bool returnFocus)
+      : rules(*window->screen_, window->clock_, texts, returnFocus,
+              std::chrono::milliseconds(window->progressDelayMs_)),
+        texts_(std::move(texts)),
+        window_(window) {}
+
+  // Window's thread only.
+  tolmav::RunRules rules;
 
   // Worker side.
-  std::string p_text() override { return p_; }
-  std::string n_text() override { return n_; }
-  std::string r_text() override { return r_; }
+  std::string p_text() override { return texts_.p; }
+  std::string n_text() override { return texts_.n; }
+  std::string r_text() override { return texts_.r; }
 
   void set_single_line(const std::string& text) override {
-    post([text = QString::fromStdString(text)](TForm1* w, const std::shared_ptr<Run>& run) {
-      w->showSingleLine(run, text);
-    });
+    post([text](Run& run) { run.rules.set_single_line(text); });
   }
 
   void set_cumulative_line(const std::string& text) override {
-    post([text = QString::fromStdString(text)](TForm1* w, const std::shared_ptr<Run>& run) {
-      w->showCumulativeLine(run, text);
-    });
+    post([text](Run& run) { run.rules.set_cumulative_line(text); });
   }
 
-  // Waits until the window's thread has shown the box and the user has
-  // dismissed it, or until the run is cancelled.
+  // Waits until the rules on the window's thread have shown the box and it
+  // is gone, or until the run is cancelled.
   void ShowMessage(const std::string& text) override {
     std::unique_lock lock(mutex_);
     if (!window_ || cancelled_) return;
     answered_ = false;
-    postLocked([text = QString::fromStdString(text)](TForm1* w, const std::shared_ptr<Run>& run) {
-      w->showRunMessage(run, text);
+    postLocked([text](Run& run) {
+      run.rules.ShowMessage(text);
+      if (!run.rules.running()) run.cancel();
+      run.answer();
     });
     changed_.wait(lock, [this] { return answered_ || cancelled_ || !window_; });
   }
@@ -126,15 +212,10 @@ struct TForm1::Run : tolmav::ResultView,
     changed_.notify_all();
   }
 
-  // Window side.
+  // Window side: stops the worker and wakes it wherever it waits.
   void cancel() {
     std::lock_guard lock(mutex_);
     cancelLocked();
-  }
-
-  bool cancelled() {
-    std::lock_guard lock(mutex_);
-    return cancelled_;
   }
 
   void answer() {
@@ -154,10 +235,6 @@ struct TForm1::Run : tolmav::ResultView,
 
   double fraction() const { return fraction_.load(std::memory_order_relaxed); }
 
-  // Window's thread only.
-  int boxes = 0;              // message boxes this run has raised
-  bool restoreFocus = false;  // EXCUTE had the focus when clicked
-
  private:
   // With the mutex held: stop the worker and wake it wherever it waits.
   void cancelLocked() {
@@ -173,14 +250,14 @@ struct TForm1::Run : tolmav::ResultView,
     postLocked(std::move(f));
   }
 
+  // Runs f on the window's thread; dropped with the window if it goes first.
   template <class F>
   void postLocked(F f) {
     QMetaObject::invokeMethod(
-        window_, [w = window_, run = shared_from_this(), f = std::move(f)] { f(w, run); },
-        Qt::QueuedConnection);
+        window_, [run = shared_from_this(), f = std::move(f)] { f(*run); }, Qt::QueuedConnection);
   }
 
-  const std::string p_, n_, r_;
+  const tolmav::RunTexts texts_;
   std::mutex mutex_;
   std::condition_variable changed_;
   TForm1* window_;
@@ -192,7 +269,10 @@ struct TForm1::Run : tolmav::ResultView,
 };
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), calculation_(tolmav::calculate), progressTimer_(new QTimer(this)) {
+    : QWidget(parent),
+      calculation_(tolmav::calculate),
+      screen_(std::make_unique<Screen>(*this)),
+      ticker_(new QTimer(this)) {
   setupUi(this);
   move(192, 133);
   applyFonts();
@@ -200,8 +280,8 @@ TForm1::TForm1(QWidget* parent)
   for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9}) {
     label->adjustSize();
   }
-  progressTimer_->setSingleShot(true);
-  connect(progressTimer_, &QTimer::timeout, this, &TForm1::showProgress);
+  ticker_->setInterval(kTickMs);
+  connect(ticker_, &QTimer::timeout, this, &TForm1::tick);
 }
 
 TForm1::~TForm1() {
@@ -222,21 +302,21 @@ void TForm1::Button1Click() { close(); }
 
 void TForm1::Button2Click() {
   if (run_) return;
+  // Disabling a focused EXCUTE would pass the focus to Edit1 with its text
+  // selected, for the next key to overwrite. Park it nowhere instead; the
+  // rules give it back after the run.
+  const bool returnFocus = Button2->hasFocus();
+  if (returnFocus) Button2->clearFocus();
+  Button2->setEnabled(false);
   // The texts are read here, on the window's thread; the worker sees only
   // this snapshot.
-  auto run = std::make_shared<Run>(this, Edit1->text().toStdString(), Edit2->text().toStdString(),
-                                   Edit3->text().toStdString());
+  auto run = std::make_shared<Run>(
+      this,
+      tolmav::RunTexts{Edit1->text().toStdString(), Edit2->text().toStdString(),
+                       Edit3->text().toStdString()},
+      returnFocus);
   run_ = run;
-  // Disabling a focused EXCUTE would pass the focus to Edit1 with its text
-  // selected, for the next key to overwrite. Park it nowhere instead; it
-  // comes back after the run unless the user has put it somewhere meanwhile.
-  run->restoreFocus = Button2->hasFocus();
-  if (run->restoreFocus) Button2->clearFocus();
-  Button2->setEnabled(false);
-  // No line of the earlier inputs stays beside the new ones; each line comes
-  // back when its new value is known.
-  setCaption(Label5, QString());
-  setCaption(Label6, QString());
+  run->rules.begin();
   if (worker_.joinable()) worker_.join();
   try {
     worker_ = std::thread([run, calculation = calculation_] {
@@ -250,38 +330,12 @@ void TForm1::Button2Click() {
       run->finish(completed, error);
     });
   } catch (...) {
-    // No thread to be had: the window stays usable and the application
-    // shows what went wrong.
+    // No thread to be had: the run ends here, the window stays usable and
+    // the application shows what went wrong.
     run_.reset();
-    Button2->setEnabled(true);
-    throw;
+    run->rules.finish(false, std::current_exception());
   }
-  progressTimer_->start(progressDelayMs_);
-}
-
-// A line that was on its way when the run was cancelled is dropped here: after
-// Cancel no line changes.
-void TForm1::showSingleLine(const std::shared_ptr<Run>& run, const QString& text) {
-  if (run == run_ && !run->cancelled()) setCaption(Label5, text);
-}
-
-void TForm1::showCumulativeLine(const std::shared_ptr<Run>& run, const QString& text) {
-  if (run == run_ && !run->cancelled()) setCaption(Label6, text);
-}
-
-void TForm1::showRunMessage(const std::shared_ptr<Run>& run, const QString& text) {
-  if (run == run_ && !run->cancelled()) {
-    if (++run->boxes >= kStormBoxes) showProgress();
-    // Waiting for the user is not computing: the progress dialog's clock
-    // stands still while the box is up.
-    const int remaining = progressTimer_->isActive() ? progressTimer_->remainingTime() : -1;
-    progressTimer_->stop();
-    ShowMessage(text);
-    if (remaining >= 0 && run == run_ && !run->cancelled() && !progress_) {
-      progressTimer_->start(remaining);
-    }
-  }
-  run->answer();
+  ticker_->start();
 }
 
 void TForm1::ShowMessage(const QString& text) {
@@ -295,12 +349,16 @@ void TForm1::ShowMessage(const QString& text) {
 
 void TForm1::cancelRun() {
   if (!run_) return;
-  run_->cancel();
-  if (openBox_) openBox_->reject();
-  progressTimer_->stop();
-  closeProgress();
-  // The cumulative line stays empty after a cancel.
-  setCaption(Label6, QString());
+  const std::shared_ptr<Run> run = run_;  // the rules' calls below may end it
+  run->cancel();
+  ticker_->stop();
+  run->rules.cancel();
+}
+
+void TForm1::tick() {
+  if (!run_) return;
+  const std::shared_ptr<Run> run = run_;
+  if (!run->rules.keep_going(run->fraction())) run->cancel();
 }
 
 void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
@@ -308,63 +366,10 @@ void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
   if (run != run_) return;
   if (worker_.joinable()) worker_.join();
   run_.reset();
-  progressTimer_->stop();
-  closeProgress();
-  if (!completed) setCaption(Label6, QString());
-  Button2->setEnabled(true);
-  if (run->restoreFocus && !focusWidget()) Button2->setFocus();
-  // Shown by the application's exception display, like any handler's.
-  if (error) std::rethrow_exception(error);
-}
-
-void TForm1::showProgress() {
-  progressTimer_->stop();
-  if (!run_ || run_->cancelled() || progress_) return;
-  // A window of its own, not a child of this one, so that a message box
-  // modal to this window leaves it clickable.
-  auto* dialog = new QProgressDialog(QStringLiteral(u"計算中…"), QStringLiteral(u"キャンセル"), 0,
-                                     kProgressSteps, nullptr);
-  dialog->setWindowTitle(applicationTitle());
-  dialog->setAttribute(Qt::WA_QuitOnClose, false);
-  dialog->setAutoClose(false);
-  dialog->setAutoReset(false);
-  dialog->setMinimumDuration(0);
-  connect(dialog, &QProgressDialog::canceled, this, &TForm1::cancelRun);
-  auto* refresh = new QTimer(dialog);
-  connect(refresh, &QTimer::timeout, this, &TForm1::updateProgress);
-  refresh->start(kProgressRefreshMs);
-  // Below this window, where the message boxes in the middle of the screen
-  // do not cover it.
-  dialog->adjustSize();
-  QRect place(QPoint(), dialog->size());
-  const QRect window = frameGeometry();
-  place.moveTopLeft(QPoint(window.center().x() - place.width() / 2, window.bottom() + 8));
-  if (QScreen* s = screen()) {
-    const QRect area = s->availableGeometry();
-    place.moveLeft(std::clamp(place.left(), area.left(),
-                              std::max(area.left(), area.right() - place.width())));
-    place.moveTop(std::clamp(place.top(), area.top(),
-                             std::max(area.top(), area.bottom() - place.height())));
-  }
-  dialog->move(place.topLeft());
-  progress_ = dialog;
-  dialog->show();
-  dialog->setValue(0);
-}
-
-void TForm1::updateProgress() {
-  if (!progress_ || !run_) return;
-  progress_->setValue(static_cast<int>(run_->fraction() * kProgressSteps));
-}
-
-void TForm1::closeProgress() {
-  if (!progress_) return;
-  QProgressDialog* dialog = progress_;
-  progress_ = nullptr;
-  disconnect(dialog, nullptr, this, nullptr);
-  dialog->hide();
-  // Possibly inside the dialog's own canceled signal.
-  dialog->deleteLater();
+  ticker_->stop();
+  // An exception leaves here for the application's exception display, like
+  // any handler's.
+  run->rules.finish(completed, error);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

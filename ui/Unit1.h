@@ -1,9 +1,9 @@
 // The main window: three entry fields, EXIT and EXCUTE, two result lines.
 // Layout, captions, fonts and tab order come from Unit1.ui; this class adds
 // behaviour. EXCUTE runs the calculation command on a worker thread so that
-// the window keeps repainting and a long run can be cancelled: a progress
-// dialog with Cancel comes up once the run has computed for half a second
-// (time at message boxes not counted), or with the fifth message box of a run.
+// the window keeps repainting and a long run can be cancelled. What the user
+// sees during a run (lines, boxes, the progress dialog, Cancel) follows the
+// run rules of core/run_rules.h, which this window draws.
 #pragma once
 
 #include <QMessageBox>
@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine.h"
+#include "run_rules.h"
 #include "ui_Unit1.h"
 
 class QTimer;
@@ -28,8 +29,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
  public:
   // What EXCUTE runs: tolmav::calculate unless a test puts another in.
-  using Calculation =
-      std::function<bool(tolmav::ResultView&, tolmav::MessageSink&, tolmav::RunControl*)>;
+  using Calculation = tolmav::RunRules::Calculation;
 
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
@@ -62,25 +62,22 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
  private:
   struct Run;
-  friend struct Run;
+  class Screen;
 
   void applyFonts();
-  void showSingleLine(const std::shared_ptr<Run>& run, const QString& text);
-  void showCumulativeLine(const std::shared_ptr<Run>& run, const QString& text);
-  void showRunMessage(const std::shared_ptr<Run>& run, const QString& text);
   void runFinished(const std::shared_ptr<Run>& run, bool completed, std::exception_ptr error);
-  void showProgress();
-  void updateProgress();
-  void closeProgress();
+  void tick();
   void stopWorker();
 
   Calculation calculation_;
   int progressDelayMs_ = 500;
+  std::unique_ptr<Screen> screen_;  // what the run rules draw on
+  tolmav::SteadyRunClock clock_;
   std::shared_ptr<Run> run_;  // the run in progress, null when idle
   std::thread worker_;
   QPointer<QMessageBox> openBox_;
   QPointer<QProgressDialog> progress_;
-  QTimer* progressTimer_;
+  QTimer* ticker_;  // passes the run's progress to its rules
 };
 
 // The one main window, created at start-up.
@@ -90,6 +87,6 @@ extern TForm1* Form1;
 // grows to the right past the window's edge instead of being cut.
 void setCaption(QLabel* label, const QString& text);
 
-// The font families for the window: the designed face, IPAPGothic, then every
+// The font families for the window: the form's own face, IPAPGothic, then every
 // other installed Japanese sans-serif family.
 QStringList japaneseFamilies();
