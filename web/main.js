@@ -1,16 +1,9 @@
 // The form's behaviour. EXCUTE hands the three texts to the worker
-// (worker/worker.js), which runs the calculation; its lines, message boxes
-// and progress come back here as messages, so the page never waits on the
-// arithmetic. A run goes the way it goes in the desktop window:
-// - EXCUTE clears both lines; each comes back as soon as its value is known.
-// - Message boxes come one at a time and the run waits at each (the worker
-//   is suspended until OK), so no storm of boxes queues up.
-// - The progress dialog with キャンセル comes up once the run has computed
-//   for half a second (time at a box does not count) or with the fifth box.
-// - Cancel and EXIT stop the run at once: the worker is ended and a fresh one
-//   started; no line changes afterwards and the cumulative line stays empty.
-// - A fault inside the worker is shown in a box, as the window shows an
-//   exception, and the page goes on with a new worker.
+// (worker/worker.js), which runs the calculation under the run rules
+// (core/run_rules.h): they decide when the lines clear and come back, when a
+// box or the progress dialog comes, what Cancel stops. This page is their
+// screen: it draws what the worker's messages say, answers each box, and
+// passes Cancel on. It never waits on the arithmetic.
 
 const $ = (id) => document.getElementById(id);
 const edits = [$("Edit1"), $("Edit2"), $("Edit3")];
@@ -18,15 +11,14 @@ const exitButton = $("Button1");
 const runButton = $("Button2");
 const lines = {1: $("Label5"), 2: $("Label6")};
 
-// Computing time before the progress dialog comes up, and the message box of
-// a run that brings it up whatever the time: four boxes are dismissed without
-// a second thought (p = -0.5, n = 10, r = 2 raises four), a fifth identical
-// one starts to feel like a trap.
-const PROGRESS_AFTER_MS = 500;
-const STORM_BOXES = 5;
+// How long a Cancel may take to reach the run before the page gives up on
+// the worker and starts a new one; the run sees a Cancel within a refresh
+// period of the progress dialog.
+const CANCEL_GRACE_MS = 2000;
 
 let worker = null;
-let run = null;  // the run in progress, see startRun
+let running = false;      // from EXCUTE until the run has ended
+let cancelTimer = 0;
 let ended = false;
 
 function startWorker() {
@@ -46,84 +38,84 @@ function replaceWorker() {
 }
 
 function onWorkerMessage(m) {
-  if (m.type === "line") {
-    if (run) lines[m.which].textContent = m.text;
-  } else if (m.type === "message") {
-    if (run) runMessage(m.text);
-  } else if (m.type === "progress") {
-    if (run) run.fraction = m.fraction;
-    if (run && run.progress) $("ProgressBar").value = Math.round(m.fraction * 1000);
-  } else if (m.type === "done") {
-    finishRun(true);
-  } else if (m.type === "fault") {
-    onFault(m.text);
+  switch (m.type) {
+    case "clearLines":
+      lines[1].textContent = "";
+      lines[2].textContent = "";
+      break;
+    case "line":
+      lines[m.which].textContent = m.text;
+      break;
+    case "box": {
+      const w = worker;
+      showBox(m.text, false).then((dismissed) => w.postMessage({type: "box", dismissed}));
+      break;
+    }
+    case "closeBox":
+      closeBox(false);
+      break;
+    case "showProgress":
+      showProgress();
+      break;
+    case "progress":
+      $("ProgressBar").value = Math.round(m.fraction * 1000);
+      break;
+    case "closeProgress":
+      closeProgress();
+      break;
+    case "runEnded":
+      runEnded(m.returnFocus);
+      break;
+    case "fault":
+      onFault(m.text);
+      break;
   }
 }
 
 // ---- A run.
 
 function startRun() {
-  if (run || ended) return;
-  // The texts are read here; the worker sees only this snapshot.
-  const texts = edits.map((e) => e.value);
-  run = {
-    boxes: 0,
-    fraction: 0,
-    progress: false,
-    computedMs: 0,                // computing time before the last box
-    computingSince: performance.now(),
-    timer: 0,
-    // Disabling a focused EXCUTE would drop the focus; it comes back after
-    // the run unless the user has put it somewhere meanwhile.
-    restoreFocus: document.activeElement === runButton,
-  };
+  if (running || ended) return;
+  running = true;
+  // The rules give the focus back at the end; a disabled button cannot hold it.
+  const returnFocus = document.activeElement === runButton;
   runButton.disabled = true;
-  lines[1].textContent = "";
-  lines[2].textContent = "";
-  run.timer = setTimeout(showProgress, PROGRESS_AFTER_MS);
-  worker.postMessage({type: "run", p: texts[0], n: texts[1], r: texts[2]});
+  worker.postMessage({type: "run", p: edits[0].value, n: edits[1].value, r: edits[2].value, returnFocus});
 }
 
-async function runMessage(text) {
-  const current = run;
-  if (++current.boxes >= STORM_BOXES) showProgress();
-  // Waiting for the user is not computing: the clock stands still at a box.
-  clearTimeout(current.timer);
-  current.computedMs += performance.now() - current.computingSince;
-  const dismissed = await showBox(text, false);
-  if (!dismissed || run !== current) return;
-  current.computingSince = performance.now();
-  if (!current.progress) {
-    current.timer = setTimeout(showProgress, Math.max(0, PROGRESS_AFTER_MS - current.computedMs));
-  }
-  worker.postMessage({type: "ok"});
-}
-
-// Ends the run on the page's side; a run that did not complete leaves the
-// cumulative line empty.
-function finishRun(completed) {
-  if (!run) return;
-  const restoreFocus = run.restoreFocus;
-  clearTimeout(run.timer);
-  run = null;
-  closeProgress();
-  closeBox();
-  if (!completed) lines[2].textContent = "";
+function runEnded(returnFocus) {
+  clearTimeout(cancelTimer);
+  running = false;
   runButton.disabled = false;
-  if (restoreFocus && (document.activeElement === document.body || !document.activeElement)) {
+  if (returnFocus && (document.activeElement === document.body || !document.activeElement)) {
     runButton.focus();
   }
 }
 
+// Cancel in the progress dialog. At a box, the box goes and its answer says
+// Cancel; otherwise the run hears of it the next time it asks.
 function cancelRun() {
-  if (!run) return;
-  finishRun(false);
+  if (!running) return;
+  if (boxDone) closeBox(false);
+  else worker.postMessage({type: "cancel"});
+  clearTimeout(cancelTimer);
+  cancelTimer = setTimeout(() => { if (running) workerLost(); }, CANCEL_GRACE_MS);
+}
+
+// The worker is gone with the rules of its run (a trap, or a run that did
+// not hear Cancel): the page ends that run as the rules end a run that did
+// not complete, and goes on with a new worker.
+function workerLost() {
   replaceWorker();
+  if (!running) return;
+  closeBox(false);
+  closeProgress();
+  lines[2].textContent = "";
+  runEnded(false);
 }
 
 function onFault(text) {
-  finishRun(false);
-  replaceWorker();
+  workerLost();
   showBox(exceptionText(text), true);
 }
 
@@ -136,11 +128,8 @@ function exceptionText(text) {
 // ---- The progress dialog, below the form.
 
 function showProgress() {
-  if (!run || run.progress) return;
-  clearTimeout(run.timer);
-  run.progress = true;
   const dialog = $("Progress");
-  $("ProgressBar").value = Math.round(run.fraction * 1000);
+  $("ProgressBar").value = 0;
   dialog.hidden = false;
   placeProgress();
 }
@@ -163,11 +152,11 @@ function closeProgress() {
 // ---- The message box: one at a time, modal to the form (the form is inert
 // while it is up) but not to the progress dialog, whose Cancel still works.
 
-let boxDone = null;  // settles the box on screen: true for OK
+let boxDone = null;  // settles the box on screen: true when dismissed
 let focusBeforeBox = null;
 
 function showBox(text, critical) {
-  closeBox();
+  closeBox(false);
   focusBeforeBox = document.activeElement;
   $("BoxText").textContent = text;
   $("BoxIcon").hidden = !critical;
@@ -179,7 +168,7 @@ function showBox(text, critical) {
   return new Promise((resolve) => { boxDone = resolve; });
 }
 
-function closeBox(dismissed = false) {
+function closeBox(dismissed) {
   if (!boxDone) return;
   const done = boxDone;
   boxDone = null;
@@ -205,9 +194,10 @@ $("Box").addEventListener("keydown", (event) => {
 // ---- EXIT: stops any run and ends the program as far as a page can.
 
 function exitProgram() {
-  cancelRun();
-  closeBox();
   ended = true;
+  clearTimeout(cancelTimer);
+  closeBox(false);
+  closeProgress();
   if (worker) worker.terminate();
   worker = null;
   window.close();
@@ -236,7 +226,7 @@ function watchForUpdates() {
     const first = !controlled;
     controlled = true;
     if (first || ended) return;
-    const untouched = !run && !boxDone && edits.every((e) => e.value === "") &&
+    const untouched = !running && !boxDone && edits.every((e) => e.value === "") &&
                       lines[1].textContent === "" && lines[2].textContent === "";
     if (untouched) location.reload();
     else $("Update").hidden = false;

@@ -182,6 +182,22 @@ class MessageBoxTest(PageTest):
         self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
         self.assertFalse(shown(self.driver, "Box"))
 
+    def test_cancel_while_computing(self):
+        # The widest window computes for seconds in the page: the progress
+        # dialog comes after half a second, and Cancel reaches the run at its
+        # next look for it and ends it with the second line empty.
+        self.excute("0.5", INT_MAX, INT_MAX)
+        wait(self.driver, lambda d: shown(d, "Progress") or d.find_element(By.ID, "Button2").is_enabled(),
+             60, "neither progress dialog nor end of run")
+        if not shown(self.driver, "Progress"):
+            self.skipTest("the run ended before half a second of computing")
+        self.click("ProgressCancel")
+        first, second = self.wait_lines(10)
+        self.assertIn(first, ("", native_lines("0.5", INT_MAX, INT_MAX)[0]))
+        self.assertEqual(second, "")
+        self.assertFalse(shown(self.driver, "Progress"))
+        self.assertFalse(shown(self.driver, "Box"))
+
     def test_fault_in_the_worker_is_shown_and_the_page_goes_on(self):
         # A copy of the site whose worker hands the core an address outside
         # its memory for the p text "@trap": a real WebAssembly trap. That

@@ -1,47 +1,58 @@
 // The calculation's own thread. Loads the core (tolmav.js and tolmav.wasm
-// beside this file) and runs one calculation at a time for the page.
+// beside this file) and runs one calculation at a time under the run rules,
+// whose screen is the page: each call of the screen becomes a message.
 //
-// From the page:  {type: "run", p, n, r}   the three texts of the fields
-//                 {type: "ok"}             the box on screen was dismissed
-// To the page:    {type: "line", which: 1 | 2, text}
-//                 {type: "message", text}  the run waits for "ok"
-//                 {type: "progress", fraction}
-//                 {type: "done"}
-//                 {type: "fault", text}    an exception or a trap; this
-//                                          worker is finished with
-// The page stops a run by ending this worker and starting a new one.
+// From the page:  {type: "run", p, n, r, returnFocus}
+//                 {type: "box", dismissed}   the box on screen is gone;
+//                                            dismissed false: Cancel
+//                 {type: "cancel"}           Cancel, no box up
+// To the page:    {type: "clearLines"}
+//                 {type: "line", which: 1 | 2, text}   "" empties it
+//                 {type: "box", text}        the run waits for "box"
+//                 {type: "closeBox"}
+//                 {type: "showProgress"} {type: "progress", fraction}
+//                 {type: "closeProgress"}
+//                 {type: "runEnded", returnFocus}
+//                 {type: "fault", text}      an exception or a trap
 "use strict";
 importScripts("tolmav.js");
 
-// At most one progress report every this many milliseconds.
-const PROGRESS_EVERY_MS = 50;
+let boxGone = null;        // resolves the box the run waits at
+let cancelled = false;     // a Cancel came since the run last asked
 
-let dismissed = null;  // resolves the message that waits for "ok"
-let progressAt = 0;
-
-function fault(text) {
-  postMessage({type: "fault", text: String(text)});
+// A turn of the event loop without a timer's delay.
+function yieldToMessages() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
 }
 
-const core = createTolmav({
-  onLine(which, text) {
-    postMessage({type: "line", which, text});
-  },
-  onProgress(fraction) {
-    const now = performance.now();
-    if (now - progressAt < PROGRESS_EVERY_MS) return;
-    progressAt = now;
-    postMessage({type: "progress", fraction});
-  },
-  onMessage(text) {
+const screen = {
+  clearLines() { postMessage({type: "clearLines"}); },
+  setLine(which, text) { postMessage({type: "line", which, text}); },
+  showBox(text) {
     return new Promise((resolve) => {
-      dismissed = resolve;
-      postMessage({type: "message", text});
+      boxGone = resolve;
+      postMessage({type: "box", text});
     });
   },
-  onFault: fault,
-  onAbort: fault,
-});
+  closeBox() { postMessage({type: "closeBox"}); },
+  showProgress() { postMessage({type: "showProgress"}); },
+  setProgress(fraction) { postMessage({type: "progress", fraction}); },
+  closeProgress() { postMessage({type: "closeProgress"}); },
+  async cancelRequested() {
+    await yieldToMessages();
+    const answer = cancelled;
+    cancelled = false;
+    return answer;
+  },
+  runEnded(returnFocus) { postMessage({type: "runEnded", returnFocus}); },
+  fault(text) { postMessage({type: "fault", text: String(text)}); },
+};
+
+const core = createTolmav({screen, onAbort: (what) => screen.fault(what)});
 
 // Copies a text into the core's memory as UTF-8; the caller frees it.
 function cString(mod, text) {
@@ -52,26 +63,14 @@ function cString(mod, text) {
   return ptr;
 }
 
-async function run(p, n, r) {
+async function run(p, n, r, returnFocus) {
   const mod = await core;
   const texts = [p, n, r].map((t) => cString(mod, t));
-  progressAt = performance.now();
-  const completed = await mod.ccall("tolmav_web_run", "number", ["number", "number", "number"], texts,
-                                    {async: true});
+  cancelled = false;
+  await mod.ccall("tolmav_web_run", null, ["number", "number", "number", "number"],
+                  [...texts, returnFocus ? 1 : 0], {async: true});
   texts.forEach((ptr) => mod._free(ptr));
-  if (completed === 1) postMessage({type: "done"});
 }
-
-self.onmessage = (event) => {
-  const m = event.data;
-  if (m.type === "ok") {
-    const resolve = dismissed;
-    dismissed = null;
-    if (resolve) resolve();
-  } else if (m.type === "run") {
-    run(String(m.p), String(m.n), String(m.r)).catch((error) => fault(describe(error)));
-  }
-};
 
 // A trap comes as a RuntimeError ("unreachable", "memory access out of
 // bounds"); anything else thrown is shown by its text.
@@ -80,8 +79,22 @@ function describe(error) {
   return String(error);
 }
 
+self.onmessage = (event) => {
+  const m = event.data;
+  if (m.type === "box") {
+    const resolve = boxGone;
+    boxGone = null;
+    if (resolve) resolve(m.dismissed);
+  } else if (m.type === "cancel") {
+    cancelled = true;
+  } else if (m.type === "run") {
+    run(String(m.p), String(m.n), String(m.r), Boolean(m.returnFocus))
+      .catch((error) => screen.fault(describe(error)));
+  }
+};
+
 self.addEventListener("unhandledrejection", (event) => {
   event.preventDefault();
-  fault(describe(event.reason));
+  screen.fault(describe(event.reason));
 });
-core.catch((error) => fault(describe(error)));
+core.catch((error) => screen.fault(describe(error)));
