@@ -28,11 +28,11 @@ web_packages=(
 )
 test_packages=(
   lintian appstream desktop-file-utils
+  chromium chromium-driver python3-selenium
   libgtest-dev libbenchmark-dev
   locales
   clang libclang-rt-14-dev
   valgrind
-  chromium chromium-driver python3-selenium
 )
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
