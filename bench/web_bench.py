@@ -7,7 +7,9 @@ scripts/web.sh in dist/web/). Prints the median of several runs of:
 - EXCUTE to both lines, timed inside the page (click to the second line's
   change), for inputs with n up to 10^6 and for the widest inputs.
 
-    bash scripts/web.sh && /usr/bin/python3 bench/web_bench.py [RUNS]
+    bash scripts/web.sh && /usr/bin/python3 bench/web_bench.py [RUNS [SITE]]
+
+SITE is another build of the site to time instead of dist/web/.
 """
 import os
 import statistics
@@ -67,9 +69,9 @@ def set_fields(driver, p, n, r):
 
 
 def main():
-    site = browser.SITE
+    site = sys.argv[2] if len(sys.argv) > 2 else browser.SITE
     size = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(site) for f in fs)
-    server = browser.Server()
+    server = browser.Server(site)
     try:
         usable = []
         for _ in range(RUNS):
