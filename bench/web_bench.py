@@ -63,6 +63,9 @@ return [nav.domContentLoadedEventEnd, paint ? paint.startTime : null];
 
 
 def set_fields(driver, p, n, r):
+    # The run before has ended only when EXCUTE takes clicks again, which
+    # comes just after its last line.
+    browser.wait(driver, lambda d: d.execute_script("return !document.getElementById('Button2').disabled"))
     driver.execute_script("""
         ['Edit1', 'Edit2', 'Edit3'].forEach((id, k) => {
           document.getElementById(id).value = arguments[k]; });""", p, n, r)
