@@ -175,8 +175,10 @@ class MessageBoxTest(PageTest):
         self.assertEqual(text(self.driver, "ProgressCancel"), "キャンセル")
         self.click("ProgressCancel")
         self.assertFalse(shown(self.driver, "Box"))
-        self.assertFalse(shown(self.driver, "Progress"))
         self.assertEqual(self.wait_lines(5), ("Ｂ(p,n,r)=0.000000\n", ""))
+        self.assertFalse(shown(self.driver, "Progress"))
+        self.assertFalse(shown(self.driver, "Box"))
+        self.assertEqual(self.boxes_shown(), 5)
         # The page goes on: a new run works.
         self.excute("0.5", "10", "5")
         self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))

@@ -34,7 +34,7 @@ const screen = {
   setLine(which, text) { postMessage({type: "line", which, text}); },
   showBox(text) {
     return new Promise((resolve) => {
-      resolve(true);
+      boxGone = resolve;
       postMessage({type: "box", text});
     });
   },
