@@ -5,14 +5,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "binomial.h"
 #include "calculation.h"
 #include "engine.h"
+#include "extended.h"
+#include "fast_terms.h"
+#include "log_sum_checkpoints.h"
 #include "log_sums.h"
 #include "round15.h"
 
@@ -36,15 +41,24 @@ Inputs inputs(double p, std::int64_t n, std::int64_t r) {
   return Inputs{p, static_cast<std::int32_t>(n), static_cast<std::int32_t>(r)};
 }
 
+// Also counts the terms the cheap path evaluated per run, and the fraction of
+// them that needed an exact operation (each exact operation counted once).
 void run_engine(benchmark::State& state, Inputs in) {
   Quiet quiet;
   double sum = 0.0;
+  fast::reset_exact_counts();
   for (auto _ : state) {
     sum = *evaluate(in, quiet, nullptr, [](double) {});
     benchmark::DoNotOptimize(sum);
   }
+  const fast::ExactCounts counts = fast::exact_counts();
+  const double runs = static_cast<double>(state.iterations());
+  const double exact =
+      static_cast<double>(counts.difference3 + counts.sum3 + counts.add + counts.exp + counts.round15);
   state.counters["sum"] = sum;
   state.counters["peak_MiB"] = peak_mib();
+  state.counters["terms"] = static_cast<double>(counts.terms) / runs;
+  state.counters["exact_per_term"] = counts.terms ? exact / static_cast<double>(counts.terms) : 0.0;
 }
 
 void run_direct(benchmark::State& state, Inputs in) {
@@ -103,14 +117,18 @@ void BM_Walker(benchmark::State& state) {
 BENCHMARK(BM_Walker)->Arg(1'000'000)->Arg(10'000'000)->Arg(100'000'000)->Arg(1'000'000'000)->Arg(4'294'967'295)
     ->Unit(benchmark::kMillisecond);
 
-// The table the engine builds: the walk plus checkpoints and the drift.
-void BM_LogSumTable(benchmark::State& state) {
-  for (auto _ : state) {
-    LogSumTable table;
-    benchmark::DoNotOptimize(table.build(state.range(0), nullptr));
-  }
+// L(x) from the table: a walk from the recorded checkpoint below x. Each x
+// is the index just below the second checkpoint of one band of
+// log_sum_checkpoints.h, the longest walk there (the walk per index is
+// slowest at the bottom of a band).
+void BM_LogSumTableAt(benchmark::State& state) {
+  const CheckpointBand band = kCheckpointBands[state.range(0)];
+  const std::int64_t x = band.from + (std::int64_t{1} << band.bits) - 1;
+  LogSumTable table;
+  for (auto _ : state) benchmark::DoNotOptimize(table.at(x));
+  state.SetLabel("x = " + std::to_string(x));
 }
-BENCHMARK(BM_LogSumTable)->Arg(10'000'000)->Arg(4'294'967'295)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogSumTableAt)->DenseRange(0, std::size(kCheckpointBands) - 1)->Unit(benchmark::kMicrosecond);
 
 // The running sum on its own, per step.
 void BM_LogSumSteps(benchmark::State& state) {
@@ -139,6 +157,61 @@ void BM_Round15(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(BM_Round15);
+
+// The cost of one term on one thread, from its three running sums to the
+// rounded term: the exact path (binomial_from_logcomb) against the cheap one
+// (fast_terms.h), over 65536 terms at the middle of the widest window
+// (p = 0.5, n = 2^31 - 1). Reported as ns per term.
+struct MiddleTerms {
+  static constexpr std::int64_t kCount = 65536;
+  std::int64_t n = 2147483647, first = 1073741823 - kCount / 2;
+  double log_n = 0.0;
+  std::vector<double> ascending, descending;
+  MiddleTerms() : ascending(kCount), descending(kCount) {
+    LogSumTable table;
+    table.build(n, nullptr);
+    log_n = table.at(n);
+    for (std::int64_t k = 0; k < kCount; ++k) {
+      ascending[static_cast<std::size_t>(k)] = table.at(first + k);
+      descending[static_cast<std::size_t>(k)] = table.at(n - first - k);
+    }
+  }
+};
+
+const MiddleTerms& middle_terms() {
+  static const MiddleTerms terms;
+  return terms;
+}
+
+void BM_Term_Exact(benchmark::State& state) {
+  const MiddleTerms& t = middle_terms();
+  const PowerBase base(0.5);
+  Quiet quiet;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < t.ascending.size(); ++k) {
+      const double log_comb = combine_log_sums(t.log_n, t.ascending[k], t.descending[k]);
+      const double i = static_cast<double>(t.first + static_cast<std::int64_t>(k));
+      benchmark::DoNotOptimize(binomial_from_logcomb(base, static_cast<double>(t.n), i, log_comb, quiet));
+    }
+  }
+  state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations() * MiddleTerms::kCount),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_Term_Cheap(benchmark::State& state) {
+  const MiddleTerms& t = middle_terms();
+  const fast::TermBase base(0.5);
+  Quiet quiet;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < t.ascending.size(); ++k) {
+      const double log_comb = fast::difference3(t.log_n, t.ascending[k], t.descending[k]);
+      benchmark::DoNotOptimize(fast::term(base, t.n, t.first + static_cast<std::int64_t>(k), log_comb, quiet));
+    }
+  }
+  state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations() * MiddleTerms::kCount),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Term_Exact)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Term_Cheap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

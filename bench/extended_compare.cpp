@@ -50,7 +50,7 @@ void compare_logs(Tally& t, long count, Arg argument) {
     ++t.tried;
     t.undecided += undecided;
     if (s != hardware_log(x)) ++t.differ64;
-    if (soft::log_times(x, y) != x87::log_times(x, y)) {
+    if (soft::log_times(x, y) != x87::times(x87::log_of(x), y)) {
       ++t.differ_double;
       t.example = x;
     }
@@ -141,6 +141,27 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= steps; ++i) h = x87::log_add(base + i, h);
     const double x87_ns = seconds_since(start) * 1e9 / steps;
     std::printf("indices near %.0e: software %.0f ns, x87 %.1f ns (%s)\n", base, soft_ns, x87_ns, s == h ? "same sums" : "sums differ");
+  }
+
+  // The 256-bit evaluations decide the logarithms near 1 (p and 1 - p, once
+  // per run) and the rare values the double-double cannot.
+  std::printf("== time per precise evaluation (256 bits)\n");
+  struct Kind {
+    const char* name;
+    double low, high;
+    bool log;
+  } kinds[] = {{"log64_precise, x in [0.71, 1.29]", 0.71, 1.29, true},
+               {"log64_precise, x in [2, 2^32]", 2.0, 4294967296.0, true},
+               {"exp64_precise, x in [-745, 710]", -745.0, 710.0, false}};
+  for (const Kind& k : kinds) {
+    const int tries = 2000;
+    Wide total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < tries; ++i) {
+      const double x = k.low + (k.high - k.low) * unit();
+      total += k.log ? soft::log64_precise(x) : soft::exp64_precise(x);
+    }
+    std::printf("%-36s %.1f us%s\n", k.name, seconds_since(start) * 1e6 / tries, total == 0 ? " (all zero)" : "");
   }
   return 0;
 }

@@ -1,19 +1,18 @@
 #include "engine.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "binomial.h"
 #include "extended.h"
+#include "fast_terms.h"
 #include "log_sums.h"
+#include "ordered_work.h"
 #include "round15.h"
 
 namespace tolmav {
@@ -130,9 +129,8 @@ long double ulp_near(long double value) {
   return std::nextafter(v, HUGE_VAL) - v;
 }
 
-// Progress counts a step of the running sum as kPassWork and a term as
-// kTermWork: roughly what each costs.
-constexpr double kPassWork = 1.0;
+// Progress counts the terms of the window, kTermWork each: the running sums
+// are read from recorded checkpoints, which costs next to nothing.
 constexpr double kTermWork = 1000.0;
 
 // Windows of at least this many terms are evaluated on two threads.
@@ -143,7 +141,7 @@ constexpr i64 kTermChunk = 4096;
 
 // What every term of one run shares.
 struct Terms {
-  PowerBase base;
+  fast::TermBase base;
   i64 n;
   double log_n;  // L(n)
 };
@@ -167,8 +165,9 @@ void fill_stretch(const LogSumTable& table, i64 from, i64 count, double* out) {
 }
 
 // round15 of the terms at first .. first + count - 1 into out, as add_term
-// rounds them; scratch holds 2 * kTermChunk doubles. False if any term
-// raised a message.
+// rounds them, by the cheap path of fast_terms.h (bit for bit the exact
+// one); scratch holds 2 * kTermChunk doubles. False if any term raised a
+// message.
 //
 // Without a message a term is 0.0 or round15(e^logB) with |logB| <= 700, a
 // normal double, and round15 leaves such a value unchanged: it lies within
@@ -183,52 +182,32 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
   fill_stretch(table, first, count, ascending);
   fill_stretch(table, terms.n - first - count + 1, count, descending);
   NoMessages none;
-  const double nd = static_cast<double>(terms.n);
   for (i64 k = 0; k < count; ++k) {
     const i64 i = first + k;
     const double log_comb = (i == 0 || i == terms.n)
                                 ? 0.0
-                                : combine_log_sums(terms.log_n, ascending[k], descending[count - 1 - k]);
-    out[k] = binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, none);
+                                : fast::difference3(terms.log_n, ascending[k], descending[count - 1 - k]);
+    out[k] = fast::term(terms.base, terms.n, i, log_comb, none);
   }
+  fast::count_terms(static_cast<std::uint64_t>(count));
   return !none.raised;
 }
 
 // Evaluates the chunks of a window on a second thread and the calling one,
-// into a ring of slots; the caller takes them in order. Chunks are claimed in
-// order by whichever thread is free.
+// into a ring of slots; the caller takes them in order.
 class ParallelTerms {
  public:
   ParallelTerms(const LogSumTable& table, const Terms& terms, i64 first, i64 second)
-      : table_(table),
-        terms_(terms),
-        first_(first),
+      : first_(first),
         second_(second),
         chunks_((second - first) / kTermChunk + 1),
         slots_(static_cast<std::size_t>(kRing * kTermChunk)),
-        worker_scratch_(static_cast<std::size_t>(2 * kTermChunk)),
-        own_scratch_(static_cast<std::size_t>(2 * kTermChunk)) {
-    for (auto& r : ready_) r.store(-1);
-    // Without a second thread (none can be started) the caller does all the
-    // work itself, through the same claiming.
-    try {
-      worker_ = std::thread([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-          if (!compute_one(worker_scratch_.data())) {
-            if (claimed_.load() >= chunks_) break;
-            std::this_thread::yield();
+        scratch_{std::vector<double>(2 * kTermChunk), std::vector<double>(2 * kTermChunk)},
+        work_(chunks_, kRing, [this, &table, terms](i64 k, int lane) {
+          if (!rounded_terms(table, terms, first_of(k), size_of(k), scratch_[lane].data(), slot(k))) {
+            failed_.store(true);
           }
-        }
-      });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~ParallelTerms() {
-    stop_.store(true);
-    if (worker_.joinable()) worker_.join();
-  }
-  ParallelTerms(const ParallelTerms&) = delete;
-  ParallelTerms& operator=(const ParallelTerms&) = delete;
+        }) {}
 
   i64 chunks() const { return chunks_; }
   i64 first_of(i64 chunk) const { return first_ + chunk * kTermChunk; }
@@ -237,43 +216,23 @@ class ParallelTerms {
   // The rounded terms of chunk k, waiting or helping until they are there;
   // null if a term raised a message.
   const double* terms(i64 k) {
-    std::atomic<i64>& ready = ready_[static_cast<std::size_t>(k % kRing)];
-    while (ready.load(std::memory_order_acquire) != k) {
-      if (!compute_one(own_scratch_.data())) std::this_thread::yield();
-    }
+    work_.wait(k);
     return failed_.load() ? nullptr : slot(k);
   }
 
   // Chunk k has been summed; its slot may be reused.
-  void done(i64 k) { consumed_.store(k + 1, std::memory_order_release); }
+  void done(i64 k) { work_.release(k); }
 
  private:
   static constexpr i64 kRing = 8;
 
   double* slot(i64 k) { return slots_.data() + (k % kRing) * kTermChunk; }
 
-  // Claims and evaluates the next chunk if its slot is free; false when
-  // there was nothing to do now.
-  bool compute_one(double* scratch) {
-    i64 k = claimed_.load();
-    if (k >= chunks_ || k >= consumed_.load(std::memory_order_acquire) + kRing) return false;
-    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
-    if (!rounded_terms(table_, terms_, first_of(k), size_of(k), scratch, slot(k))) failed_.store(true);
-    ready_[static_cast<std::size_t>(k % kRing)].store(k, std::memory_order_release);
-    return true;
-  }
-
-  const LogSumTable& table_;
-  const Terms terms_;
   const i64 first_, second_, chunks_;
   std::vector<double> slots_;
-  std::vector<double> worker_scratch_, own_scratch_;
-  std::array<std::atomic<i64>, kRing> ready_;
-  std::atomic<i64> claimed_{0};
-  std::atomic<i64> consumed_{0};
+  std::vector<double> scratch_[2];  // one per lane
   std::atomic<bool> failed_{false};
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
+  OrderedWork work_;  // last: its thread stops before the rest goes
 };
 
 // Past the peak the terms fall. Once the sum holds the peak term (at least
@@ -310,7 +269,7 @@ std::optional<double> sum_in_parallel(const LogSumTable& table, const Terms& ter
     // add_term(sum, t) is the extended addition of round15(t): the workers
     // have rounded the terms already.
     for (i64 j = 0; j < parallel.size_of(k); ++j) {
-      sum = extended::add(sum, rounded[j]);
+      sum = fast::add(sum, rounded[j]);
       if (sum > 1.0) return sum;
     }
     parallel.done(k);
@@ -353,12 +312,12 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
     if (terms_need_sums) last = std::max({last, n, window->second, n - window->first});
   }
 
-  // One ascending pass of the running sum, first as far as the single term
-  // needs (often nowhere), so that it is known before the rest.
+  // The running sums, first as far as the single term needs (often nowhere),
+  // so that it is known before the rest.
   LogSumTable table;
   const double window_work = window ? kTermWork * static_cast<double>(window->second - window->first + 1) : 0.0;
-  const double total_work = kPassWork * static_cast<double>(last) + window_work + 1.0;
-  auto progress = [&](i64 done) { return messages.keep_going(kPassWork * static_cast<double>(done) / total_work); };
+  const double total_work = window_work + 1.0;
+  auto progress = [&](i64) { return messages.keep_going(0.0); };
   if (!table.build(single_last, progress)) return std::nullopt;
   const double nd = static_cast<double>(n);
   double single = 0.0;
@@ -371,18 +330,17 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   if (!window) return 0.0;
 
   if (!table.extend(last, progress)) return std::nullopt;
-  // Now the drift is known: narrow the window of terms to evaluate (within
-  // the first one, whose indices the pass covered).
+  // Now the drift up to last is known: narrow the window of terms to
+  // evaluate (within the first one, whose indices last covers).
   level = -700.0L - smooth.tolerance(table.drift(), extent);
   const auto narrow = smooth.interval_above(r, level);
   if (!narrow || std::max(narrow->first, window->first) > std::min(narrow->second, window->second)) return 0.0;
   const i64 first = std::max(narrow->first, window->first);
   const i64 second = std::min(narrow->second, window->second);
 
-  const Terms terms{PowerBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
-  const double done_before = kPassWork * static_cast<double>(last);
+  const Terms terms{fast::TermBase(in.p), n, terms_need_sums ? table.at(n) : 0.0};
   auto window_progress = [&](i64 i) {
-    return messages.keep_going((done_before + kTermWork * static_cast<double>(i - first)) / total_work);
+    return messages.keep_going(kTermWork * static_cast<double>(i - first) / total_work);
   };
   // Without any possible message the terms are independent: two threads
   // evaluate them and the sum takes them in order.
@@ -396,12 +354,18 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   }
   double sum = 0.0;
   LogSumReader ascending(table), descending(table);
+  // The cheap path gives each term bit for bit, messages included; a term
+  // is 0.0 or a normal double that round15 leaves unchanged (see
+  // rounded_terms), so add_term is the extended addition alone.
+  std::uint64_t evaluated = 0;
   for (i64 i = first; i <= second; ++i) {
-    const double log_comb = comb_is_zero(i) ? 0.0 : combine_log_sums(terms.log_n, ascending.at(i), descending.at(n - i));
-    sum = add_term(sum, binomial_from_logcomb(terms.base, nd, static_cast<double>(i), log_comb, messages));
+    const double log_comb = comb_is_zero(i) ? 0.0 : fast::difference3(terms.log_n, ascending.at(i), descending.at(n - i));
+    sum = fast::add(sum, fast::term(terms.base, n, i, log_comb, messages));
+    ++evaluated;
     if (sum > 1.0) break;
     if ((i - first) % 1024 == 0 && !window_progress(i)) break;
   }
+  fast::count_terms(evaluated);
   if (messages.stopped()) return std::nullopt;
   return sum;
 }

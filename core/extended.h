@@ -9,6 +9,8 @@
 // TOLMAV_SOFT_EXTENDED; without it, the x87 unit wherever it exists.
 #pragma once
 
+#include <cstdint>
+
 #include "extended_soft.h"
 #include "extended_x87.h"
 
@@ -35,13 +37,10 @@ inline double log_add(double i, double sum) { return chosen::log_add(i, sum); }
 // (s1 - s2) - s3 in extended precision, rounded to double.
 inline double difference3(double s1, double s2, double s3) { return chosen::difference3(s1, s2, s3); }
 
-// log x in extended precision times y, rounded to double.
-inline double log_times(double x, double y) { return chosen::log_times(x, y); }
-
 // log x in extended precision, kept whole so that one logarithm serves many
-// products: times(log_of(x), y) == log_times(x, y), bit for bit. (The
-// software layer keeps the logarithms of its last arguments itself, so there
-// the product is simply log_times.)
+// products: times(log_of(x), y) is log x times y in extended precision,
+// rounded to double. (The software layer keeps the logarithms of its last
+// arguments itself, so there the product is simply its log_times.)
 #if TOLMAV_SOFT_EXTENDED
 struct Log {
   double x;
@@ -52,9 +51,27 @@ inline double times(const Log& log_x, double y) { return soft::log_times(log_x.x
 struct Log {
   long double value;
 };
-inline Log log_of(double x) { return Log{std::log(static_cast<long double>(x))}; }
-inline double times(const Log& log_x, double y) { return static_cast<double>(log_x.value * y); }
+inline Log log_of(double x) { return Log{x87::log_of(x)}; }
+inline double times(const Log& log_x, double y) { return x87::times(log_x.value, y); }
 #endif
+
+// log x in extended precision times y, rounded to double: the same product
+// for a logarithm used once.
+inline double log_times(double x, double y) { return times(log_of(x), y); }
+
+// log x in extended precision (the value log_of keeps) as exact integer
+// parts: log x = (negative ? -1 : 1) * significand * 2^exponent, the
+// significand of 64 bits with its top bit set, or 0 (exponent 0) for
+// log 1. For a positive finite x.
+struct LogParts {
+  bool negative;
+  std::uint64_t significand;
+  int exponent;
+};
+inline LogParts log_parts(double x) {
+  const auto parts = chosen::log_parts(x);
+  return LogParts{parts.negative, parts.significand, parts.exponent};
+}
 
 // 1 - p in extended precision, rounded to double.
 inline double one_minus(double p) { return chosen::one_minus(p); }

@@ -3,18 +3,18 @@
 #include "bits.h"
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include <cmath>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
 // glibc declares its binary128 functions for GCC only; Clang calls the
 // same ones in libm.
 #if LDBL_MANT_DIG != 113 && !__HAVE_FLOAT128
 extern "C" {
-__extension__ __float128 logf128(__float128);
-__extension__ __float128 log2f128(__float128);
-__extension__ __float128 expf128(__float128);
 __extension__ __float128 fmaf128(__float128, __float128, __float128);
 __extension__ __float128 ldexpf128(__float128, int);
 __extension__ __float128 frexpf128(__float128, int*);
@@ -26,17 +26,11 @@ namespace tolmav::extended::soft {
 
 namespace wide_math {
 #if LDBL_MANT_DIG == 113
-Wide log(Wide x) { return logl(x); }
-Wide log2(Wide x) { return log2l(x); }
-Wide exp(Wide x) { return expl(x); }
 Wide fma(Wide a, Wide b, Wide c) { return fmal(a, b, c); }
 Wide ldexp(Wide x, int e) { return ldexpl(x, e); }
 Wide frexp(Wide x, int* e) { return frexpl(x, e); }
 Wide fabs(Wide x) { return fabsl(x); }
 #else
-Wide log(Wide x) { return logf128(x); }
-Wide log2(Wide x) { return log2f128(x); }
-Wide exp(Wide x) { return expf128(x); }
 Wide fma(Wide a, Wide b, Wide c) { return fmaf128(a, b, c); }
 Wide ldexp(Wide x, int e) { return ldexpf128(x, e); }
 Wide frexp(Wide x, int* e) { return frexpf128(x, e); }
@@ -48,17 +42,19 @@ namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
+namespace mp = boost::multiprecision;
+
+// Binary floating point with a Bits-bit significand (Boost.Multiprecision,
+// integer arithmetic only, so the same results on every processor).
+template <unsigned Bits>
+using Binary = mp::number<mp::cpp_bin_float<Bits, mp::digit_base_2>, mp::et_off>;
+
 // A binary128 value has a 113-bit significand; a 64-bit one leaves the low
 // 49 bits of the stored fraction zero.
 constexpr int kDropped = 113 - 64;
 constexpr u128 kDroppedMask = (u128{1} << kDropped) - 1;
 constexpr u128 kHalf = u128{1} << (kDropped - 1);
 constexpr unsigned kExponentMask = 0x7fff;
-
-// How far (in binary128 units) the transcendental evaluations may be from
-// the true value: the C library's functions are within one unit, and a
-// product adds half of one. Eight leaves room.
-constexpr u128 kDoubtful = 8;
 
 u128 bits_of(Wide v) {
   u128 b;
@@ -84,10 +80,10 @@ Wide cut(Wide v, int keep) {
   return from_bits(bits_of(v) & ~mask);
 }
 
-// True when the low (113 - keep) bits of v lie within kDoubtful units of
-// the value at which rounding or cutting to keep bits changes: a half for
+// True when the low (113 - keep) bits of v lie within doubtful units of the
+// value at which rounding or cutting to keep bits changes: a half for
 // rounding, zero (either side) for cutting.
-bool near_boundary(Wide v, int keep, bool cutting, u128 doubtful = kDoubtful) {
+bool near_boundary(Wide v, int keep, bool cutting, u128 doubtful) {
   const u128 b = bits_of(v);
   if (exponent_field(b) == 0 || exponent_field(b) == kExponentMask) return false;
   const int dropped = 113 - keep;
@@ -293,27 +289,84 @@ DD add(DD a, DD b) {
   return fast_two_sum(s.hi, s.lo + (a.lo + b.lo));
 }
 
-DD to_dd(Wide v) {
-  const double hi = static_cast<double>(v);
-  return {hi, static_cast<double>(v - static_cast<Wide>(hi))};
+// The tables of the double-double evaluations are worked out once in 128-bit
+// binary floating point: a relative 2^-124 or better, far below the 2^-106
+// of a double-double.
+using TableBinary = Binary<128>;
+
+DD to_dd(const TableBinary& v) {
+  const double hi = v.convert_to<double>();
+  return {hi, TableBinary(v - hi).convert_to<double>()};
 }
 
 }  // namespace
 
-Wide log64_from_library(double x, bool* undecided) {
-  const Wide wx = static_cast<Wide>(x);
-  const Wide one = static_cast<Wide>(1.0);
-  if (!(x > 0.0) || std::isinf(x)) return wide_math::log(wx);  // NaN, -inf, +inf, or -inf for 0
-  if (wide_math::fabs(wx - one) <= static_cast<Wide>(0.29)) {
-    const Wide v = wide_math::log(wx);
-    if (undecided && x != 1.0 && near_boundary(v, 64, false)) *undecided = true;
-    return round64(v, 0);
+namespace {
+
+// The values the double-double evaluations leave undecided, and the
+// logarithms near 1, are evaluated with 256-bit significands. Boost's log and
+// exp there are trusted to a relative 2^-200 (measured: within 2^-242 of a
+// 512-bit evaluation, over the whole range of both).
+using Precise = Binary<256>;
+constexpr int kTrustedBits = 200;
+
+const Precise& ln2_precise() {
+  static const Precise ln2 = mp::log(Precise(2));
+  return ln2;
+}
+
+// A whole Precise value below 2^67 as a Wide, exactly.
+Wide whole_to_wide(const Precise& whole) {
+  const Precise high = mp::floor(mp::ldexp(whole, -32));
+  const Precise low = whole - mp::ldexp(high, 32);
+  return wide_math::ldexp(static_cast<Wide>(high.convert_to<std::uint64_t>()), 32) +
+         static_cast<Wide>(low.convert_to<std::uint64_t>());
+}
+
+// v (finite, nonzero) with keep <= 67 significant bits: rounded to nearest,
+// ties to even, or cut toward zero (cutting). Sets *undecided when v lies
+// within a relative 2^-kTrustedBits of a value where the result changes.
+Wide to_bits(const Precise& v, int keep, bool cutting, bool* undecided) {
+  int e = 0;
+  const Precise scaled = mp::ldexp(mp::frexp(mp::abs(v), &e), keep);  // in [2^(keep-1), 2^keep)
+  Precise whole = mp::floor(scaled);
+  const Precise fraction = scaled - whole;  // exact
+  const Precise doubt = mp::ldexp(Precise(1), keep - kTrustedBits);
+  const Precise half(0.5);
+  if (cutting) {
+    if (undecided && (fraction < doubt || 1 - fraction < doubt)) *undecided = true;
+  } else {
+    if (undecided && mp::abs(fraction - half) < doubt) *undecided = true;
+    const bool odd = whole != 2 * mp::floor(mp::ldexp(whole, -1));
+    if (fraction > half || (fraction == half && odd)) whole += 1;
   }
-  const Wide log2 = wide_math::log2(wx);
+  const Wide magnitude = wide_math::ldexp(whole_to_wide(whole), e - keep);
+  return v < 0 ? -magnitude : magnitude;
+}
+
+Wide ln2_times(Wide v);
+
+}  // namespace
+
+Wide log64_precise(double x, bool* undecided) {
+  if (!(x >= 0.0)) return static_cast<Wide>(std::numeric_limits<double>::quiet_NaN());  // NaN or x < 0
+  if (x == 0.0) return -static_cast<Wide>(HUGE_VAL);
+  if (std::isinf(x)) return static_cast<Wide>(x);
+  if (x == 1.0) return 0;
+  if (std::fabs(x - 1.0) <= 0.29) return to_bits(mp::log(Precise(x)), 64, false, undecided);
   int exponent = 0;
-  const bool power_of_two = std::frexp(x, &exponent) == 0.5;  // log2 is exact
-  if (undecided && !power_of_two && near_boundary(log2, 67, true)) *undecided = true;
-  return multiply64(ln2_64(), cut(log2, 67));
+  if (std::frexp(x, &exponent) == 0.5) return ln2_times(static_cast<Wide>(exponent - 1));  // log2 x is exact
+  return ln2_times(to_bits(mp::log(Precise(x)) / ln2_precise(), 67, true, undecided));
+}
+
+Wide exp64_precise(double x, bool* undecided) {
+  if (std::isnan(x)) return static_cast<Wide>(x);
+  if (x == 0.0) return 1;
+  // Beyond these e^x overflows the 80-bit format, or falls below its normal
+  // range (where any double it rounds to is 0).
+  if (x > 11357.0) return static_cast<Wide>(HUGE_VAL);
+  if (x < -11355.0) return 0;
+  return to_bits(mp::exp(Precise(x)), 64, false, undecided);
 }
 
 namespace {
@@ -329,11 +382,10 @@ struct LogTables {
   DD inverse_odd[kOddTerms];  // 1 / (2k + 1)
   DD log2_e;
   LogTables() {
-    for (int j = 0; j < kLogPoints; ++j) {
-      log2_point[j] = to_dd(wide_math::log2(static_cast<Wide>(1.0) + static_cast<Wide>(j) / kLogPoints));
-    }
-    for (int k = 0; k < kOddTerms; ++k) inverse_odd[k] = to_dd(static_cast<Wide>(1.0) / (2 * k + 1));
-    log2_e = to_dd(static_cast<Wide>(1.0) / wide_math::log(static_cast<Wide>(2.0)));
+    const TableBinary ln2 = mp::log(TableBinary(2));
+    for (int j = 0; j < kLogPoints; ++j) log2_point[j] = to_dd(mp::log(1 + TableBinary(j) / kLogPoints) / ln2);
+    for (int k = 0; k < kOddTerms; ++k) inverse_odd[k] = to_dd(1 / TableBinary(2 * k + 1));
+    log2_e = to_dd(1 / ln2);
   }
 };
 
@@ -389,22 +441,26 @@ Wide ln2_times(Wide v) {
   return multiply64(ln2_64(), v);
 }
 
+// A double-double value is trusted where it lies farther than 2^18
+// binary128 units (2^-95 of itself) from a boundary: its error is below
+// 2^-100.
+constexpr u128 kDoubleDoubleDoubt = u128{1} << 18;
+
 }  // namespace
 
 Wide log64(double x, bool* undecided) {
   // For |x - 1| > 0.29 the double-double log2 is trusted when it lies
   // farther than 2^-94 from a cut boundary of 67 bits (all but about one in
-  // 10^8); everything else comes from the C library.
-  if (!(x > 0.0) || std::isinf(x) || std::fabs(x - 1.0) <= 0.29) return log64_from_library(x, undecided);
+  // 10^8); everything else is evaluated precisely.
+  if (!(x > 0.0) || std::isinf(x) || std::fabs(x - 1.0) <= 0.29) return log64_precise(x, undecided);
   const Wide log2 = log2_dd(x);
-  if (near_boundary(log2, 67, true, u128{1} << 18)) return log64_from_library(x, undecided);
+  if (near_boundary(log2, 67, true, kDoubleDoubleDoubt)) return log64_precise(x, undecided);
   return ln2_times(cut(log2, 67));
 }
 
-Wide exp64_from_library(double x, bool* undecided) {
-  const Wide v = wide_math::exp(static_cast<Wide>(x));
-  if (undecided && x != 0.0 && near_boundary(v, 64, false)) *undecided = true;
-  return round64(v, 0);
+bool log64_goes_precise(double x) {
+  return !(x > 0.0) || std::isinf(x) || std::fabs(x - 1.0) <= 0.29 ||
+         near_boundary(log2_dd(x), 67, true, kDoubleDoubleDoubt);
 }
 
 namespace {
@@ -419,19 +475,19 @@ struct ExpTables {
   DD inverse_factorial[kTerms + 1];
   double ln2_step[3];        // ln 2 / 64 in three parts, the first with 36 bits
   ExpTables() {
-    const Wide ln2 = wide_math::log(static_cast<Wide>(2.0));
-    for (int j = 0; j < kSteps; ++j) power[j] = to_dd(wide_math::exp(ln2 * j / kSteps));
-    Wide f = 1;
+    const TableBinary ln2 = mp::log(TableBinary(2));
+    for (int j = 0; j < kSteps; ++j) power[j] = to_dd(mp::exp(ln2 * j / kSteps));
+    TableBinary f = 1;
     for (int k = 0; k <= kTerms; ++k) {
       if (k > 0) f *= k;
-      inverse_factorial[k] = to_dd(static_cast<Wide>(1.0) / f);
+      inverse_factorial[k] = to_dd(1 / f);
     }
-    const Wide step = ln2 / kSteps;
-    const double first = static_cast<double>(step);
+    const TableBinary step = ln2 / kSteps;
+    const double first = step.convert_to<double>();
     ln2_step[0] = std::ldexp(std::trunc(std::ldexp(first, 36 + 6)), -(36 + 6));  // 36 significant bits
-    const Wide rest = step - static_cast<Wide>(ln2_step[0]);
-    ln2_step[1] = static_cast<double>(rest);
-    ln2_step[2] = static_cast<double>(rest - static_cast<Wide>(ln2_step[1]));
+    const TableBinary rest = step - ln2_step[0];
+    ln2_step[1] = rest.convert_to<double>();
+    ln2_step[2] = TableBinary(rest - ln2_step[1]).convert_to<double>();
   }
 };
 
@@ -440,13 +496,9 @@ const ExpTables& exp_tables() {
   return tables;
 }
 
-}  // namespace
-
-Wide exp64(double x, bool* undecided) {
-  // The double-double evaluation is good to about 2^-100 of the result; it
-  // is trusted only when its value lies farther than 2^-95 from a rounding
-  // midpoint (all but about one in 10^9), else the C library decides.
-  if (!(std::fabs(x) <= 745.5) || x == 0.0) return exp64_from_library(x, undecided);
+// e^x in double-double arithmetic, good to about 2^-100 of itself, for
+// 0 < |x| <= 745.5.
+Wide exp_dd(double x) {
   const ExpTables& t = exp_tables();
   const double kd = std::nearbyint(x * (kSteps / 0.6931471805599453));
   const auto k = static_cast<std::int64_t>(kd);
@@ -462,9 +514,23 @@ Wide exp64(double x, bool* undecided) {
   const DD expm1 = mul(q, r);  // e^r - 1
   const DD p = t.power[j];
   const DD y = add(p, mul(p, expm1));
-  const Wide v = wide_math::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), m);
-  if (near_boundary(v, 64, false, u128{1} << 18)) return exp64_from_library(x, undecided);
+  return wide_math::ldexp(static_cast<Wide>(y.hi) + static_cast<Wide>(y.lo), m);
+}
+
+}  // namespace
+
+Wide exp64(double x, bool* undecided) {
+  // The double-double value is trusted only when it lies farther than 2^-95
+  // from a rounding midpoint (all but about one in 10^9), else the precise
+  // evaluation decides.
+  if (!(std::fabs(x) <= 745.5) || x == 0.0) return exp64_precise(x, undecided);
+  const Wide v = exp_dd(x);
+  if (near_boundary(v, 64, false, kDoubleDoubleDoubt)) return exp64_precise(x, undecided);
   return round64(v, 0);
+}
+
+bool exp64_goes_precise(double x) {
+  return !(std::fabs(x) <= 745.5) || x == 0.0 || near_boundary(exp_dd(x), 64, false, kDoubleDoubleDoubt);
 }
 
 namespace {
@@ -486,6 +552,14 @@ Wide log64_kept(double i) {
 }
 
 }  // namespace
+
+LogParts log_parts(double x) {
+  const Wide value = log64_of_recent(x);
+  if (value == 0) return LogParts{false, 0, 0};
+  int e = 0;
+  const Wide fraction = wide_math::frexp(wide_math::fabs(value), &e);  // in [0.5, 1)
+  return LogParts{value < 0, static_cast<std::uint64_t>(wide_math::ldexp(fraction, 64)), e - 64};
+}
 
 double log_add(double i, double sum) { return to_double(add64(log64_kept(i), wide(sum))); }
 

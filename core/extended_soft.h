@@ -8,16 +8,19 @@
 // Additions and the product are formed exactly in 128-bit integers before
 // their one rounding. The logarithm and the exponential are evaluated in
 // double-double arithmetic (about 2^-100), or where that lies too close to a
-// rounding boundary to call, by the C library's binary128 functions (error
-// below a unit in their 113th bit); they are shaped as the x87 instructions
-// shape them (see log64 and exp64).
+// rounding boundary to call, with 256-bit significands (Boost.Multiprecision);
+// they are shaped as the x87 instructions shape them (see log64 and exp64).
 //
 // Same results on every processor: only integer arithmetic, IEEE double
 // arithmetic with a correctly rounded fma (no contraction, see the build
-// flags), and glibc's binary128 functions, the same code on x86-64 and ARM64.
+// flags), and the exact binary128 operations (arithmetic, fma, ldexp, frexp,
+// fabs). No logarithm or exponential of the C library decides a result, so
+// x86-64, ARM64 and WebAssembly (whose C library has only double-precision
+// binary128 logarithms) give the same bits.
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
 
 namespace tolmav::extended::soft {
 
@@ -29,11 +32,9 @@ using Wide = long double;
 __extension__ typedef __float128 Wide;
 #endif
 
-// The C library's binary128 functions, under one name on every processor.
+// The C library's exact binary128 functions, under one name on every
+// processor.
 namespace wide_math {
-Wide log(Wide x);
-Wide log2(Wide x);
-Wide exp(Wide x);
 Wide fma(Wide a, Wide b, Wide c);
 Wide ldexp(Wide x, int e);
 Wide frexp(Wide x, int* e);
@@ -44,23 +45,34 @@ Wide fabs(Wide x);
 // for |x - 1| <= 0.29 the logarithm correctly rounded (the x87 FYL2XP1
 // path), otherwise ln2 (rounded to 64 bits) times log2 x cut to 67
 // significant bits, rounded to 64 (a model of FYL2X on Intel processors).
-// Sets *undecided when the binary128 evaluation lies too close to a
-// rounding or cut boundary to be sure of the last bit (never seen in tests).
-// Evaluated in double-double arithmetic where |x - 1| > 0.29, with
-// log64_from_library deciding the few values too close to call.
+// Sets *undecided when even the 256-bit evaluation lies too close to a
+// rounding or cut boundary to be sure of the last bit (a relative 2^-200;
+// never seen). Evaluated in double-double arithmetic where |x - 1| > 0.29,
+// with log64_precise deciding the few values too close to call.
 Wide log64(double x, bool* undecided = nullptr);
 
-// The same from the C library's binary128 logarithms: slower.
-Wide log64_from_library(double x, bool* undecided = nullptr);
+// The same evaluated with 256-bit significands: 20 to 200 microseconds.
+// NaN and x < 0 give NaN, 0 gives -infinity.
+Wide log64_precise(double x, bool* undecided = nullptr);
+
+// Whether log64(x) is log64_precise(x): |x - 1| <= 0.29, x not positive and
+// finite, or the double-double value too close to a boundary to call.
+bool log64_goes_precise(double x);
 
 // e^x correctly rounded to 64 bits (the x87 path of expl is within about a
 // unit of it; see the README). Evaluated in double-double arithmetic, with
-// exp64_from_library deciding the few values too close to call.
+// exp64_precise deciding the few values too close to call.
 // *undecided as for log64.
 Wide exp64(double x, bool* undecided = nullptr);
 
-// The same from the C library's binary128 exponential: slower.
-Wide exp64_from_library(double x, bool* undecided = nullptr);
+// The same evaluated with 256-bit significands: slower. Where e^x is beyond
+// the 80-bit format's normal range (x < -11355, x > 11357) it gives 0 or
+// infinity, which round to the same double.
+Wide exp64_precise(double x, bool* undecided = nullptr);
+
+// Whether exp64(x) is exp64_precise(x): x = 0, |x| > 745.5 or not a number,
+// or the double-double value too close to a rounding midpoint to call.
+bool exp64_goes_precise(double x);
 
 // The exact value hi + tail rounded to 64 bits, ties to even. hi + tail must
 // be an exact sum with |tail| at most half a binary128 unit of hi.
@@ -71,6 +83,15 @@ Wide add64(Wide a, Wide b);
 
 // a * b rounded to 64 bits; a and b have 64-bit significands.
 Wide multiply64(Wide a, Wide b);
+
+// log64(x) as sign, 64-bit significand and the power of two of its last
+// bit (see extended::log_parts).
+struct LogParts {
+  bool negative;
+  std::uint64_t significand;
+  int exponent;
+};
+LogParts log_parts(double x);
 
 double log_add(double i, double sum);
 double difference3(double s1, double s2, double s3);

@@ -1,15 +1,14 @@
 #include "log_sums.h"
 
 #include <algorithm>
-#include <atomic>
-#include "bits.h"
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "binomial.h"
+#include "bits.h"
+#include "log_sum_checkpoints.h"
 
 namespace tolmav {
 namespace {
@@ -156,7 +155,17 @@ typedef std::int64_t Masks __attribute__((vector_size(64)));
 // On x86-64 block_units is compiled for AVX-512, AVX2 and the baseline, and
 // the processor's best is chosen at load time; the same operations on every
 // lane, without fused multiply-adds, so every version gives the same values.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// Not under ThreadSanitizer, whose runtime is not up yet when the loader runs
+// the choice (GCC names it __SANITIZE_THREAD__, clang thread_sanitizer).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOLMAV_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TOLMAV_THREAD_SANITIZER
+#endif
+#if defined(__x86_64__) && !defined(TOLMAV_THREAD_SANITIZER)
 #define TOLMAV_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define TOLMAV_WIDEST_VECTORS
@@ -401,229 +410,61 @@ long double smooth_log_factorial(long double x) {
   return lgammal_r(x + 1.0L, &sign);
 }
 
-bool LogSumTable::build(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going) {
-  spacing_ = kLogSumSpacing;
-  checkpoints_.assign(1, 0.0);
-  last_ = 0;
-  last_sum_ = 0.0;
-  worst_ = 0.0L;
-  return extend(last, keep_going);
-}
-
 namespace {
 
-constexpr std::size_t kMostCheckpoints = 65537;
+constexpr std::size_t kBandCount = std::size(kCheckpointBands);
 
-// Passes at least this long are split over two threads, in stretches of a
-// sixteenth of the pass, between 2^20 and 2^23 indices.
-constexpr i64 kParallelPass = i64{1} << 22;
-
-// A stretch (from, to] of the pass predicted to lie inside binade e, walked
-// from the stand-in start L(from) = 2^e: the units gained up to each index of
-// xs (the checkpoints in the stretch, then to), log x! there, and the first
-// step that depended on the parity.
-struct Stretch {
-  i64 from = 0;
-  i64 to = 0;
-  int e = 0;
-  std::vector<i64> xs;
-  std::vector<i64> gains;
-  std::vector<long double> log_factorials;
-  LogSumWalker::ParityWatch watch;
-  bool inside = false;  // the stand-in walk stayed inside the binade
-};
-
-void walk_stretch(Stretch& s) {
-  const double bottom = std::ldexp(1.0, s.e);
-  const Binade b(bottom);
-  LogSumWalker walker(s.from, bottom);
-  s.watch = {};
-  walker.watch_parity(&s.watch);
-  s.gains.clear();
-  s.log_factorials.clear();
-  s.inside = false;
-  for (i64 x : s.xs) {
-    const double sum = walker.advance_to(x);
-    if (!(sum < b.top)) return;
-    s.gains.push_back(b.units(sum) - (i64{1} << 52));
-    s.log_factorials.push_back(smooth_log_factorial(static_cast<long double>(x)));
+// The number of the first checkpoint of each band.
+constexpr std::array<std::size_t, kBandCount> kFirstOfBand = [] {
+  std::array<std::size_t, kBandCount> first{};
+  for (std::size_t b = 1; b < kBandCount; ++b) {
+    const CheckpointBand& below = kCheckpointBands[b - 1];
+    first[b] = first[b - 1] + static_cast<std::size_t>((kCheckpointBands[b].from - below.from) >> below.bits);
   }
-  s.inside = true;
-}
-
-// The stretches of the pass from..last that lie inside one binade with room
-// to spare: the sum is within x * 0.51 units (plus one) of log x!, so its
-// binade can change only within that distance, in indices, of where log x!
-// crosses a power of two.
-std::vector<Stretch> plan_stretches(i64 from, i64 last, i64 spacing) {
-  std::vector<Stretch> plan;
-  const i64 length = std::clamp((last - from) / 16, i64{1} << 20, i64{1} << 23);
-  auto lf = [](i64 x) { return smooth_log_factorial(static_cast<long double>(x)); };
-  auto reach = [&](i64 x) {  // indices within which the binade may change near x
-    const long double value = lf(x);
-    const long double drift = static_cast<long double>(x) * 0.51L * ulp_at(value + 1.0L) + 1.0L;
-    return static_cast<i64>(drift / std::log(static_cast<long double>(x))) + 64;
-  };
-  i64 a = std::max(from, kPerIndexFrom * 2);
-  while (a < last) {
-    const int e = std::ilogb(static_cast<double>(lf(a)));
-    const long double top = std::ldexp(1.0L, e + 1);
-    i64 lo = a, hi = last + 1;  // the first x with log x! >= top, or last + 1
-    if (lf(last) < top) {
-      lo = last + 1;
-    } else {
-      while (lo < hi) {
-        const i64 mid = lo + (hi - lo) / 2;
-        if (lf(mid) >= top) hi = mid; else lo = mid + 1;
-      }
-    }
-    const i64 cross = lo;
-    const i64 margin = reach(std::min(cross, last));
-    const i64 begin = a + margin, end = std::min(last, cross - margin);
-    for (i64 f = begin; f + spacing < end; f += length) {
-      Stretch s;
-      s.from = f;
-      s.to = std::min(end, f + length);
-      s.e = e;
-      for (i64 x = (f / spacing + 1) * spacing; x < s.to; x += spacing) s.xs.push_back(x);
-      s.xs.push_back(s.to);
-      plan.push_back(std::move(s));
-    }
-    a = cross + margin;
-  }
-  return plan;
-}
-
-// Walks the planned stretches on a second thread and the calling one; the
-// caller takes them in order. Stretches are claimed in order by whichever
-// thread is free, at most kAhead beyond the one the caller takes.
-class ParallelStretches {
- public:
-  explicit ParallelStretches(std::vector<Stretch>& plan)
-      : plan_(plan), ready_(plan.size()) {
-    for (auto& r : ready_) r.store(false);
-    // Without a second thread (none can be started) the caller does all the
-    // work itself, through the same claiming.
-    try {
-      worker_ = std::thread([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-          if (!walk_one() && claimed_.load() >= static_cast<i64>(plan_.size())) break;
-          if (claimed_.load() >= taken_.load(std::memory_order_acquire) + kAhead) std::this_thread::yield();
-        }
-      });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~ParallelStretches() {
-    stop_.store(true);
-    if (worker_.joinable()) worker_.join();
-  }
-  ParallelStretches(const ParallelStretches&) = delete;
-  ParallelStretches& operator=(const ParallelStretches&) = delete;
-
-  // Stretch k, walked, waiting or helping until it is.
-  const Stretch& take(i64 k) {
-    taken_.store(k, std::memory_order_release);
-    while (!ready_[static_cast<std::size_t>(k)].load(std::memory_order_acquire)) {
-      if (!walk_one()) std::this_thread::yield();
-    }
-    return plan_[static_cast<std::size_t>(k)];
-  }
-
- private:
-  static constexpr i64 kAhead = 4;
-
-  bool walk_one() {
-    i64 k = claimed_.load();
-    if (k >= static_cast<i64>(plan_.size()) || k >= taken_.load(std::memory_order_acquire) + kAhead) return false;
-    if (!claimed_.compare_exchange_strong(k, k + 1)) return true;
-    walk_stretch(plan_[static_cast<std::size_t>(k)]);
-    ready_[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
-    return true;
-  }
-
-  std::vector<Stretch>& plan_;
-  std::vector<std::atomic<bool>> ready_;
-  std::atomic<i64> claimed_{0};
-  std::atomic<i64> taken_{0};
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
-};
+  return first;
+}();
+static_assert(kFirstOfBand.back() +
+                  static_cast<std::size_t>((kLastCheckpointIndex - kCheckpointBands[kBandCount - 1].from) >>
+                                           kCheckpointBands[kBandCount - 1].bits) +
+                  1 ==
+              kCheckpointCount);
 
 }  // namespace
 
+std::int64_t checkpoint_index(std::size_t k) {
+  std::size_t b = kBandCount - 1;
+  while (b > 0 && k < kFirstOfBand[b]) --b;
+  return kCheckpointBands[b].from + (static_cast<i64>(k - kFirstOfBand[b]) << kCheckpointBands[b].bits);
+}
+
+std::size_t checkpoint_below(std::int64_t x) {
+  x = std::clamp<i64>(x, 0, kLastCheckpointIndex);
+  std::size_t b = kBandCount - 1;
+  while (b > 0 && x < kCheckpointBands[b].from) --b;
+  return kFirstOfBand[b] + static_cast<std::size_t>((x - kCheckpointBands[b].from) >> kCheckpointBands[b].bits);
+}
+
+std::size_t checkpoint_above(std::int64_t x) {
+  const std::size_t k = checkpoint_below(x);
+  return checkpoint_index(k) < x ? k + 1 : k;
+}
+
+long double drift_between_measures(double sum) {
+  return static_cast<long double>(kDriftMeasuredEvery / 2) * 0.51L * ulp_at(static_cast<long double>(sum) + 1.0L);
+}
+
+bool LogSumTable::build(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going) {
+  last_ = 0;
+  return extend(last, keep_going);
+}
+
 bool LogSumTable::extend(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going) {
-  if (spacing_ == 0) {
-    spacing_ = kLogSumSpacing;
-    checkpoints_.assign(1, 0.0);
-  }
   if (last <= last_) return true;
-  // One spacing for the whole extension, wide enough for every checkpoint.
-  while (static_cast<std::size_t>(last / spacing_) + 1 > kMostCheckpoints) {
-    for (std::size_t k = 0; 2 * k < checkpoints_.size(); ++k) checkpoints_[k] = checkpoints_[2 * k];
-    checkpoints_.resize((checkpoints_.size() + 1) / 2);
-    spacing_ *= 2;
-  }
-  const i64 start = static_cast<i64>(checkpoints_.size() - 1) * spacing_;
-  LogSumWalker walker(start, checkpoints_.back());
-  int since_asked = 0;
-  // Records L(x) at a checkpoint or at the end of a stretch.
-  auto measured = [&](i64 x, double sum, long double log_factorial) {
-    if (x % spacing_ == 0 && x / spacing_ == static_cast<i64>(checkpoints_.size())) checkpoints_.push_back(sum);
-    worst_ = std::max(worst_, std::fabs(sum - log_factorial));
-  };
-  // Walks in order to x, measuring at every checkpoint on the way.
-  auto walk_to = [&](i64 x) {
-    for (i64 c = (walker.index() / spacing_ + 1) * spacing_; c <= x; c += spacing_) {
-      measured(c, walker.advance_to(c), smooth_log_factorial(static_cast<long double>(c)));
-      if (keep_going && ++since_asked == 16) {
-        since_asked = 0;
-        if (!keep_going(c)) return false;
-      }
-    }
-    walker.advance_to(x);
-    return true;
-  };
-
-  if (last - start >= kParallelPass) {
-    std::vector<Stretch> plan = plan_stretches(start, last, spacing_);
-    ParallelStretches parallel(plan);
-    for (std::size_t k = 0; k < plan.size(); ++k) {
-      if (!walk_to(plan[k].from)) return false;
-      const Stretch& s = parallel.take(static_cast<i64>(k));
-      const Binade b(walker.sum());
-      const i64 from_units = b.units(walker.sum());
-      if (s.inside && b.e == s.e && from_units + s.gains.back() + 1 <= kTopUnits) {
-        const bool odd = (from_units & 1) != 0;
-        for (std::size_t j = 0; j < s.xs.size(); ++j) {
-          const i64 x = s.xs[j];
-          const i64 shift = (odd && s.watch.index >= 0 && x >= s.watch.index) ? s.watch.shift : 0;
-          measured(x, b.value(from_units + s.gains[j] + shift), s.log_factorials[j]);
-        }
-        walker = LogSumWalker(s.to, b.value(from_units + s.gains.back() +
-                                            ((odd && s.watch.index >= 0) ? s.watch.shift : 0)));
-      } else if (!walk_to(s.to)) {
-        return false;
-      }
-      if (keep_going && !keep_going(s.to)) return false;
-    }
-  }
-  if (!walk_to(last)) return false;
-  last_sum_ = walker.sum();
-  last_ = last;
-  worst_ = std::max(worst_, std::fabs(last_sum_ - smooth_log_factorial(static_cast<long double>(last))));
-  return true;
+  last_ = std::min(last, kLastCheckpointIndex);
+  return !keep_going || keep_going(last_);
 }
 
-// Between two measured points x1 < x2, at most spacing apart, each step moves
-// the difference L(x) - log x! by at most half a unit of the sum (and a hair
-// for the 64-bit rounding): from either end it can grow by that much per step,
-// so in between it stays within the larger measured one plus half the
-// spacing's worth. 1e-6 covers lgammal.
-double LogSumTable::drift() const {
-  return static_cast<double>(worst_) +
-         static_cast<double>(spacing_) * 0.51 * 0.5 * ulp_at(static_cast<long double>(last_sum_) + 1.0L) + 1e-6;
-}
+double LogSumTable::drift() const { return kCheckpointDrifts[checkpoint_above(last_)]; }
 
 void LogSumTable::fill_block(std::int64_t block, double* out) const {
   const std::int64_t start = block * kLogSumSpacing;
@@ -638,9 +479,8 @@ void LogSumTable::fill_block(std::int64_t block, double* out) const {
 
 double LogSumTable::at(std::int64_t x) const {
   if (x < 1) return 0.0;
-  if (x == last_) return last_sum_;
-  const std::int64_t k = std::min(x / spacing_, static_cast<i64>(checkpoints_.size()) - 1);
-  LogSumWalker walker(k * spacing_, checkpoints_[static_cast<std::size_t>(k)]);
+  const std::size_t k = checkpoint_below(x);
+  LogSumWalker walker(checkpoint_index(k), kCheckpointSums[k]);
   return walker.advance_to(x);
 }
 

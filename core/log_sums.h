@@ -65,42 +65,36 @@ class LogSumWalker {
 double log_near(double log_anchor, double inverse_anchor, double offset);
 inline constexpr double kNearLogError = 0x1p-44;
 
-// The running sum over 0..last, kept as sparse checkpoints from which any
-// L(x) is reached quickly. Values for x < 1 are 0.
+// The running sum up to last, from the checkpoints recorded in
+// log_sum_checkpoints.h: no run walks the sum from 1. Values for x < 1 are 0.
 class LogSumTable {
  public:
-  // Runs the sum from 1 to last in one ascending pass. Calls keep_going with
-  // the index reached now and then; stops and returns false as soon as it
-  // answers false. Memory: at most 65 537 doubles. Long passes are split
-  // over two threads: stretches inside one binade are walked ahead from a
-  // stand-in start at the bottom of the binade, which gains the same units as
-  // the true sum up to the parity of its first halfway step, and joined in
-  // order with the true sum; the few indices around each change of binade
-  // are walked in order.
+  // Makes L(x) and its drift available for 0 <= x <= last (last at most
+  // kLastCheckpointIndex, 2^32 + 2^22). Nothing is walked: keep_going is
+  // asked once, with last, when last > 0; returns its answer (true without
+  // one).
   bool build(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going);
 
-  // Continues a built table to a larger last (same contract as build).
+  // Moves last up to a larger value (same contract as build); asks nothing
+  // when last does not grow.
   bool extend(std::int64_t last, const std::function<bool(std::int64_t)>& keep_going);
 
   std::int64_t last() const { return last_; }
 
-  // L(x) for x <= last.
+  // L(x) for any x up to 2^33 (not only up to last): a walk from the
+  // recorded checkpoint below x, some 25 microseconds at most.
   double at(std::int64_t x) const;
 
   // L(x) for the kLogSumSpacing indices of the block that starts at
   // block * kLogSumSpacing, into out.
   void fill_block(std::int64_t block, double* out) const;
 
-  // A bound on |L(x) - log x!| over 0 <= x <= last, from the differences
-  // measured at the checkpoints plus the most the sum can move between them.
+  // A bound on |L(x) - log x!| over 0 <= x <= last: the one recorded at the
+  // first checkpoint at or above last.
   double drift() const;
 
  private:
-  std::int64_t spacing_ = 0;
-  std::vector<double> checkpoints_;  // L(k * spacing_)
   std::int64_t last_ = 0;
-  double last_sum_ = 0.0;
-  long double worst_ = 0.0L;         // largest |L - log x!| measured
 };
 
 // Reads L(x) through a one-block cache; cheap for runs of nearby x in either

@@ -6,7 +6,8 @@
 #
 # Installs the cross compiler, qemu-user and the GoogleTest sources when
 # missing (Debian packages only; GoogleTest is built here with the cross
-# compiler). TOLMAV_CROSS_FULL=1 also runs the longest engine test under qemu.
+# compiler). TOLMAV_CROSS_FULL=1 also runs the longest engine test and the
+# longest checks of the recorded running sums under qemu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -56,7 +57,15 @@ if [ "${TOLMAV_CROSS_FULL:-0}" != 1 ]; then
 fi
 run_arm64 "$out/tests/core_tests" --gtest_filter="$filter" --gtest_brief=1
 echo "== the counted running sums against the step chain, under qemu-aarch64"
-run_arm64 "$out/tests/log_sums_tests" --gtest_brief=1
+# Every recorded checkpoint is checked against the walker here; the chain
+# from each checkpoint and the drift at every measured index (about 90 s
+# under emulation) run natively, on both layers, and here with
+# TOLMAV_CROSS_FULL=1; the drift at every 64th measured index runs always.
+filter='*'
+if [ "${TOLMAV_CROSS_FULL:-0}" != 1 ]; then
+  filter='-RecordedCheckpoints.SumsMatchTheStepChain:RecordedCheckpoints.DriftBoundsHoldAtEveryMeasuredIndex'
+fi
+run_arm64 "$out/tests/log_sums_tests" --gtest_filter="$filter" --gtest_brief=1
 
 echo "== tolmav-calc: ARM64 against the native build, byte for byte"
 wrapper=$out/tolmav-calc-qemu

@@ -24,7 +24,7 @@ package_packages=(
 )
 web_packages=(
   cmake ninja-build
-  emscripten nodejs librsvg2-bin
+  emscripten nodejs librsvg2-bin libboost-math-dev
 )
 test_packages=(
   lintian appstream desktop-file-utils
@@ -33,6 +33,7 @@ test_packages=(
   locales
   clang libclang-rt-14-dev
   valgrind
+  emscripten nodejs
 )
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;

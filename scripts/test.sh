@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TOLMAV and runs every test: the suite in a
 # release build, the core suite cross-built for ARM64 under qemu, the suite
-# again with AddressSanitizer and UBSan, bounded fuzzing, a valgrind memcheck
+# again with AddressSanitizer and UBSan, the two-thread paths under
+# ThreadSanitizer, bounded fuzzing, a valgrind memcheck
 # of the console front end, the Debian package built and judged by its
 # validators, and the browser edition in headless chromium.
 set -euo pipefail
@@ -27,6 +28,18 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SAN
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== ThreadSanitizer: the two-thread window of terms, the ordered-work helper, the window's worker"
+# Only the test programs and entries that run a second thread: the engine's
+# two-thread windows, the ordered-work helper behind them, and the window
+# with its worker (tests/tsan.supp says why Qt needs suppressions). The rest
+# runs on one thread.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SANITIZE_THREAD=ON \
+  -DTOLMAV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target core_tests ordered_work_tests window_tests
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" \
+  -R '^(OrderedWork|Engine[A-Za-z]*|ReferenceEdges|Window)\.'
 
 echo "== fuzzing: conversions, round15 and the engine against their references"
 TOLMAV_FUZZ_SECONDS=${TOLMAV_FUZZ_SECONDS:-60} bash scripts/fuzz.sh

@@ -90,9 +90,11 @@ TEST(LogSumTable, DriftBoundsTheDistanceToTheLogFactorial) {
 
 TEST(LogSumTable, StopsWhenAsked) {
   LogSumTable table;
-  int calls = 0;
-  EXPECT_FALSE(table.build(10'000'000, [&](std::int64_t) { return ++calls < 3; }));
-  EXPECT_EQ(calls, 3);
+  std::vector<std::int64_t> asked;
+  EXPECT_FALSE(table.build(10'000'000, [&](std::int64_t x) { asked.push_back(x); return false; }));
+  EXPECT_TRUE(table.extend(20'000'000, [&](std::int64_t x) { asked.push_back(x); return true; }));
+  EXPECT_TRUE(table.extend(5'000'000, [&](std::int64_t x) { asked.push_back(x); return false; }));
+  EXPECT_EQ(asked, (std::vector<std::int64_t>{10'000'000, 20'000'000}));
 }
 
 // The parallel window adds the terms without add_term's second round15,
@@ -338,7 +340,7 @@ TEST(EngineOrder, SingleTermBeforeTheWorkOnlyTheSumNeeds) {
 
 TEST(EngineStop, LeavesTheCumulativeLineUnwritten) {
   const Inputs3 cases[] = {
-      {"0.5", "2147483647", "2147483647"},  // the long pass
+      {"0.5", "2147483647", "2147483647"},  // the widest window
       {"-0.5", "10", "2147483647"},         // a message for every term
   };
   for (const Inputs3& c : cases) {

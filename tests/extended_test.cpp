@@ -27,6 +27,9 @@ Wide wide(double d) { return static_cast<Wide>(d); }
 // 2^k as a Wide.
 Wide pow2(int k) { return soft::wide_math::ldexp(wide(1.0), k); }
 
+// ln 2 rounded to 64 bits, as the x87 FLDLN2 loads it.
+Wide ln2_64() { return soft::wide_math::ldexp(static_cast<Wide>(0xb17217f7d1cf79acULL), -64); }
+
 // The binary128 encoding: sign, exponent and fraction bits.
 std::pair<std::uint64_t, std::uint64_t> bits(Wide v) {
   std::uint64_t words[2];
@@ -183,9 +186,9 @@ TEST(SoftExp64, GivesTheX87Exponential) {
   EXPECT_EQ(soft::exp(710.0), HUGE_VAL);
 }
 
-// The double-double logarithm against the C library's binary128 one, both
-// shaped as FYL2X: indices, x < 0.71, x > 1.29, and any positive double.
-TEST(SoftLog64, DoubleDoubleMatchesTheLibrary) {
+// The double-double logarithm against the 256-bit one, both shaped as
+// FYL2X: indices, x < 0.71, x > 1.29, and any positive double.
+TEST(SoftLog64, DoubleDoubleMatchesThePreciseEvaluation) {
   std::mt19937_64 random(22);
   auto unit = [&] { return std::ldexp(static_cast<double>(random() >> 11), -53); };
   for (int k = 0; k < 100'000; ++k) {
@@ -198,15 +201,15 @@ TEST(SoftLog64, DoubleDoubleMatchesTheLibrary) {
     }
     if (!(x > 0.0) || std::isinf(x)) continue;
     bool undecided = false;
-    ASSERT_TRUE(soft::log64(x, &undecided) == soft::log64_from_library(x)) << std::hexfloat << x;
+    ASSERT_TRUE(soft::log64(x, &undecided) == soft::log64_precise(x)) << std::hexfloat << x;
     ASSERT_FALSE(undecided) << std::hexfloat << x;
   }
 }
 
-// The double-double exponential against the C library's binary128 one,
-// both rounded to 64 bits: the whole range, tiny arguments, and arguments
-// near multiples of ln 2 / 64 (where the reduction leaves r near 0).
-TEST(SoftExp64, DoubleDoubleMatchesTheLibrary) {
+// The double-double exponential against the 256-bit one, both rounded to
+// 64 bits: the whole range, tiny arguments, and arguments near multiples of
+// ln 2 / 64 (where the reduction leaves r near 0).
+TEST(SoftExp64, DoubleDoubleMatchesThePreciseEvaluation) {
   std::mt19937_64 random(21);
   auto unit = [&] { return std::ldexp(static_cast<double>(random() >> 11), -53); };
   for (int k = 0; k < 100'000; ++k) {
@@ -217,10 +220,193 @@ TEST(SoftExp64, DoubleDoubleMatchesTheLibrary) {
       default: x = static_cast<double>(static_cast<int>(random() % 68'800) - 34'400) * (0.6931471805599453 / 64) + (unit() - 0.5) * 1e-12;
     }
     bool undecided = false;
-    ASSERT_TRUE(soft::exp64(x, &undecided) == soft::exp64_from_library(x)) << std::hexfloat << x;
+    ASSERT_TRUE(soft::exp64(x, &undecided) == soft::exp64_precise(x)) << std::hexfloat << x;
     ASSERT_FALSE(undecided) << std::hexfloat << x;
   }
 }
+
+// Arguments whose double-double log2 lies within 2^-94 of a cut boundary of
+// 67 bits (found by a search over indices and x < 0.71, about one in 10^8),
+// and powers of two, whose log2 is a boundary itself: the precise evaluation
+// decides them, and gives what the x87 unit gives.
+TEST(SoftLog64, PreciseDecidesWhereTheDoubleDoubleCannot) {
+  const X87Value cases[] = {
+      {"log 3507112068", 3507112068.0, false, 0xafd310790909c3ecULL, -59},
+      {"log 2730591425", 2730591425.0, false, 0xadd280734268cf9eULL, -59},
+      {"log 0x1.7b3725d2fe5p-2", 0x1.7b3725d2fe5p-2, true, 0xfe4d52eb3f47b29eULL, -64},
+      {"log 0x1.0162a0f6c002p-3", 0x1.0162a0f6c002p-3, true, 0x84bd26ebe42dd8caULL, -62},
+  };
+  for (const X87Value& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(soft::log64_goes_precise(c.x));
+    bool undecided = false;
+    EXPECT_WIDE_EQ(soft::log64(c.x, &undecided), value_of(c));
+    EXPECT_FALSE(undecided);
+  }
+  for (const int k : {-1074, -1, 1, 14, 22, 1023}) {
+    SCOPED_TRACE(k);
+    const double x = std::ldexp(1.0, k);
+    EXPECT_TRUE(soft::log64_goes_precise(x));
+    EXPECT_WIDE_EQ(soft::log64(x), soft::multiply64(ln2_64(), wide(k)));
+  }
+}
+
+// e^x for tiny x is 1 + x + x^2/2 + ...: where 1 + x falls exactly on a
+// midpoint of the 64-bit grid, x^2/2 (far below the double-double's reach)
+// decides, and the precise evaluation must see it.
+TEST(SoftExp64, PreciseDecidesTinyArgumentsAtAMidpoint) {
+  const Wide one = wide(1.0);
+  const struct {
+    const char* name;
+    double x;
+    Wide expected;
+  } cases[] = {
+      {"1 + 2^-64 + 2^-129 -> up to 1 + 2^-63", 0x1p-64, one + pow2(-63)},
+      {"1 + 1.5 units + 9 2^-129 -> up to 1 + 2^-62", 0x3p-64, one + pow2(-62)},
+      // Below 1 the grid is 2^-64.
+      {"1 - 2^-65 + 2^-131 -> up to 1", -0x1p-65, one},
+      {"1 - 1.5 units + 9 2^-131 -> up to 1 - 2^-64", -0x3p-65, one - pow2(-64)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(soft::exp64_goes_precise(c.x));
+    bool undecided = false;
+    EXPECT_WIDE_EQ(soft::exp64(c.x, &undecided), c.expected);
+    EXPECT_FALSE(undecided);
+  }
+}
+
+// The precise evaluations outside the double-double range: the ends of the
+// exponential and the arguments without a logarithm.
+TEST(SoftPrecise, EdgesOfTheRange) {
+  EXPECT_WIDE_EQ(soft::exp64_precise(0.0), wide(1.0));
+  EXPECT_WIDE_EQ(soft::exp64_precise(-11356.0), wide(0.0));
+  EXPECT_WIDE_EQ(soft::exp64_precise(1e300), wide(HUGE_VAL));
+  EXPECT_WIDE_EQ(soft::exp64_precise(-HUGE_VAL), wide(0.0));
+  EXPECT_TRUE(std::isnan(static_cast<double>(soft::exp64_precise(std::nan("")))));
+  // Just inside the 80-bit range at both ends: finite and nonzero.
+  const Wide big = soft::exp64_precise(11356.0), small = soft::exp64_precise(-11354.0);
+  EXPECT_TRUE(big > wide(0x1p1023) && big < wide(HUGE_VAL));
+  EXPECT_TRUE(small > 0 && small < wide(0x1p-1074));
+  EXPECT_WIDE_EQ(soft::log64_precise(0.0), -wide(HUGE_VAL));
+  EXPECT_WIDE_EQ(soft::log64_precise(HUGE_VAL), wide(HUGE_VAL));
+  EXPECT_TRUE(std::isnan(static_cast<double>(soft::log64_precise(-1.0))));
+  EXPECT_TRUE(std::isnan(static_cast<double>(soft::log64_precise(std::nan("")))));
+  // Powers of two, whose log2 is exact, and the smallest double.
+  EXPECT_WIDE_EQ(soft::log64_precise(0x1p-1074), soft::multiply64(ln2_64(), wide(-1074.0)));
+  EXPECT_WIDE_EQ(soft::log64_precise(0x1p1023), soft::multiply64(ln2_64(), wide(1023.0)));
+}
+
+// ---- The precise evaluations against glibc's binary128 functions --------------
+
+#if defined(__GLIBC__) && (LDBL_MANT_DIG == 113 || defined(__x86_64__))
+
+// glibc's binary128 logarithms and exponential, within a unit of their 113th
+// bit: a second opinion for the test only (the layer itself never calls them).
+#if LDBL_MANT_DIG == 113
+Wide glibc_log(Wide x) { return logl(x); }
+Wide glibc_log2(Wide x) { return log2l(x); }
+Wide glibc_exp(Wide x) { return expl(x); }
+#else
+#if !__HAVE_FLOAT128
+extern "C" {
+__extension__ __float128 logf128(__float128);
+__extension__ __float128 log2f128(__float128);
+__extension__ __float128 expf128(__float128);
+}
+#endif
+Wide glibc_log(Wide x) { return logf128(x); }
+Wide glibc_log2(Wide x) { return log2f128(x); }
+Wide glibc_exp(Wide x) { return expf128(x); }
+#endif
+
+// The low `dropped` bits of v's significand, and whether they lie within 8
+// binary128 units of `boundary` (or of 0 and the next unit, for a cut).
+__extension__ typedef unsigned __int128 u128;
+u128 low_bits(Wide v, int dropped) {
+  u128 b;
+  std::memcpy(&b, &v, sizeof b);
+  return b & ((u128{1} << dropped) - 1);
+}
+bool glibc_cannot_tell(Wide v, int dropped, bool cutting) {
+  const u128 low = low_bits(v, dropped), full = u128{1} << dropped, half = full / 2;
+  if (cutting) return low < 8 || full - low < 8;
+  return (low > half ? low - half : half - low) < 8;
+}
+
+// glibc's values shaped as log64 and exp64 shape theirs; false where glibc's
+// own error could cross a boundary.
+bool glibc_log64(double x, Wide& result) {
+  if (std::fabs(x - 1.0) <= 0.29) {
+    const Wide v = glibc_log(wide(x));
+    result = soft::round64(v, 0);
+    return !glibc_cannot_tell(v, 49, false);
+  }
+  const Wide v = glibc_log2(wide(x));
+  int e = 0;
+  const bool exact = std::frexp(x, &e) == 0.5;  // a power of two
+  if (!exact && glibc_cannot_tell(v, 46, true)) return false;
+  u128 b;
+  std::memcpy(&b, &v, sizeof b);
+  b &= ~((u128{1} << 46) - 1);  // cut to 67 significant bits
+  Wide cut;
+  std::memcpy(&cut, &b, sizeof cut);
+  result = soft::multiply64(ln2_64(), cut);
+  return true;
+}
+
+bool glibc_exp64(double x, Wide& result) {
+  const Wide v = glibc_exp(wide(x));
+  result = soft::round64(v, 0);
+  return !glibc_cannot_tell(v, 49, false);
+}
+
+// Many arguments of every kind: where glibc's value settles the 64 bits, the
+// 256-bit evaluation gives the same.
+TEST(SoftPrecise, MatchesGlibcBinary128WhereItDecides) {
+  std::mt19937_64 random(31);
+  auto unit = [&] { return std::ldexp(static_cast<double>(random() >> 11), -53); };
+  int decided = 0, tried = 0;
+  for (int k = 0; k < 12'000; ++k) {
+    double x = 0;
+    switch (k % 6) {
+      case 0: x = static_cast<double>(random() % ((std::uint64_t{1} << 32) + 4096) + 2); break;
+      case 1: x = 0.71 * unit(); break;
+      case 2: x = 0.71 + 0.58 * unit(); break;  // near 1: the correctly rounded logarithm
+      case 3: x = 1.0 - std::ldexp(unit() + 0.5, -static_cast<int>(random() % 53) - 1); break;
+      case 4: x = 1.29 + 1e6 * unit(); break;
+      default: x = std::fabs(std::bit_cast<double>(random())); break;
+    }
+    if (!(x > 0.0) || std::isinf(x)) continue;
+    Wide expected;
+    ++tried;
+    if (!glibc_log64(x, expected)) continue;
+    ++decided;
+    bool undecided = false;
+    const Wide got = soft::log64_precise(x, &undecided);
+    ASSERT_TRUE(got == expected) << std::hexfloat << x << ": " << hex(got) << " != " << hex(expected);
+    ASSERT_FALSE(undecided) << std::hexfloat << x;
+  }
+  for (int k = 0; k < 12'000; ++k) {
+    double x = 0;
+    switch (k % 3) {
+      case 0: x = -745.5 + 1491.0 * unit(); break;
+      case 1: x = (unit() - 0.5) * std::ldexp(1.0, -static_cast<int>(random() % 70)); break;
+      default: x = -11355.0 + 22711.0 * unit(); break;  // the whole 80-bit range
+    }
+    Wide expected;
+    ++tried;
+    if (!glibc_exp64(x, expected)) continue;
+    ++decided;
+    bool undecided = false;
+    const Wide got = soft::exp64_precise(x, &undecided);
+    ASSERT_TRUE(got == expected) << std::hexfloat << x << ": " << hex(got) << " != " << hex(expected);
+    ASSERT_FALSE(undecided) << std::hexfloat << x;
+  }
+  EXPECT_GT(decided, tried * 99 / 100);
+}
+
+#endif
 
 // ---- The software layer against the x87 unit ---------------------------------
 
@@ -291,7 +477,7 @@ TEST(SoftAgainstX87, ArithmeticAroundTheLogarithmBitForBit) {
   for (int k = 0; k < 200'000; ++k) {
     const double x = d.probability(), y = (k % 3 == 0) ? d.any() : d.count();
     const double got = static_cast<double>(soft::multiply64(hardware_log(x), wide(y)));
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(extended::x87::log_times(x, y)))
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(extended::x87::times(extended::x87::log_of(x), y)))
         << std::hexfloat << x << " " << y;
     const double i = d.index(), s = (k % 3 == 0) ? d.any() : d.sum();
     const double step = static_cast<double>(soft::add64(hardware_log(i), wide(s)));

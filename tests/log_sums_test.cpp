@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "binomial.h"
+#include "log_sum_checkpoints.h"
+#include "recorded_log_sums.h"
 
 namespace tolmav {
 namespace {
@@ -209,6 +211,122 @@ TEST(LogSumWalker, StandInStartPredictsAnyStartOfTheBinade) {
         ASSERT_EQ(real.advance_to(at), start + (gains[static_cast<std::size_t>(k - 1)] + shift) * unit)
             << "x = " << x << ", start " << start << ", at " << at;
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolmav
+
+namespace tolmav {
+namespace {
+
+// The checkpoints lie where log_sum_checkpoints.h says, in ascending order,
+// each on the measuring grid of the drift, and the lookups find the right
+// one at and around every checkpoint.
+TEST(RecordedCheckpoints, LayoutAndLookups) {
+  ASSERT_EQ(checkpoint_index(0), 0);
+  ASSERT_EQ(checkpoint_index(kCheckpointCount - 1), kLastCheckpointIndex);
+  for (std::size_t k = 0; k < kCheckpointCount; ++k) {
+    const std::int64_t x = checkpoint_index(k);
+    ASSERT_EQ(x % kDriftMeasuredEvery, 0) << k;
+    if (k > 0) {
+      const std::int64_t gap = x - checkpoint_index(k - 1);
+      ASSERT_GT(gap, 0) << k;
+      ASSERT_LE(gap, std::int64_t{1} << 22) << k;
+    }
+    ASSERT_EQ(checkpoint_below(x), k) << x;
+    ASSERT_EQ(checkpoint_above(x), k) << x;
+    if (k > 0) {
+      ASSERT_EQ(checkpoint_below(x - 1), k - 1) << x - 1;
+      ASSERT_EQ(checkpoint_above(x - 1), k) << x - 1;
+    }
+    if (k + 1 < kCheckpointCount) {
+      ASSERT_EQ(checkpoint_below(x + 1), k) << x + 1;
+      ASSERT_EQ(checkpoint_above(x + 1), k + 1) << x + 1;
+    }
+  }
+  EXPECT_EQ(checkpoint_below(kLastCheckpointIndex + 12345), kCheckpointCount - 1);
+}
+
+// One walk from 0 to the last checkpoint: every recorded sum is the walker's
+// value there, bit for bit.
+TEST(RecordedCheckpoints, EverySumMatchesTheWalker) {
+  LogSumWalker walker;
+  for (std::size_t k = 0; k < kCheckpointCount; ++k) {
+    const std::int64_t x = checkpoint_index(k);
+    ASSERT_EQ(kCheckpointSums[k], walker.advance_to(x)) << "checkpoint " << k << " at x = " << x;
+  }
+}
+
+// The recorded sums against the step chain: every checkpoint below 2^26
+// chained from the one before it, and every 37th above (each a chain of up
+// to 2^22 steps).
+TEST(RecordedCheckpoints, SumsMatchTheStepChain) {
+  int chained = 0;
+  for (std::size_t k = 1; k < kCheckpointCount; ++k) {
+    const std::int64_t x = checkpoint_index(k);
+    if (x > (std::int64_t{1} << 26) && k % 37 != 0) continue;
+    const std::int64_t from = checkpoint_index(k - 1);
+    ASSERT_EQ(advance_log_sum(kCheckpointSums[k - 1], from + 1, x - from), kCheckpointSums[k])
+        << "checkpoint " << k << " at x = " << x;
+    ++chained;
+  }
+  EXPECT_GT(chained, 4000);
+}
+
+// Every multiple of 2^22 against the sums recorded independently by the
+// plain chain (tests/recorded_log_sums.h).
+TEST(RecordedCheckpoints, SumsMatchThePlainChainsRecording) {
+  int compared = 0;
+  for (std::size_t k = 0; k < kCheckpointCount; ++k) {
+    const std::int64_t x = checkpoint_index(k);
+    if (x % reference::kRecordedSpacing != 0) continue;
+    ASSERT_EQ(kCheckpointSums[k], reference::kRecordedSums[x / reference::kRecordedSpacing]) << "x = " << x;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 1026);
+}
+
+// Every recorded drift bound holds at every multiple of kDriftMeasuredEvery
+// up to its checkpoint, with room left for the steps between two of them.
+// stride > 1 measures every stride-th multiple only (for slow emulators).
+void expect_drift_bounds_hold(std::int64_t stride) {
+  LogSumWalker walker;
+  long double worst = 0.0L;
+  std::int64_t x = 0;
+  for (std::size_t k = 0; k < kCheckpointCount; ++k) {
+    const std::int64_t index = checkpoint_index(k);
+    for (; x <= index; x += kDriftMeasuredEvery * stride) {
+      const double sum = walker.advance_to(x);
+      worst = std::max(worst, std::fabs(sum - smooth_log_factorial(static_cast<long double>(x))));
+    }
+    const double sum = walker.advance_to(index);
+    worst = std::max(worst, std::fabs(sum - smooth_log_factorial(static_cast<long double>(index))));
+    ASSERT_GE(kCheckpointDrifts[k], worst + drift_between_measures(sum))
+        << "checkpoint " << k << " at x = " << index;
+    if (k > 0) {
+      ASSERT_GE(kCheckpointDrifts[k], kCheckpointDrifts[k - 1]) << k;
+    }
+  }
+}
+
+TEST(RecordedCheckpoints, DriftBoundsHoldAtEveryMeasuredIndex) { expect_drift_bounds_hold(1); }
+TEST(RecordedCheckpoints, DriftBoundsHoldAtEvery64thMeasuredIndex) { expect_drift_bounds_hold(64); }
+
+// The drift a table reports bounds |L(x) - log x!| at every index of long
+// stretches, between the measured multiples included, near the top and at
+// small x, where the bound is tight.
+TEST(RecordedCheckpoints, TableDriftBoundsEveryIndexOfStretches) {
+  for (std::int64_t x : {std::int64_t{0}, std::int64_t{50'000}, std::int64_t{30'000'000},
+                         (std::int64_t{1} << 32) - 300'000}) {
+    LogSumTable table;
+    ASSERT_TRUE(table.build(x + 200'000, nullptr));
+    std::vector<double> sums(200'000);
+    advance_log_sum(table.at(x), x + 1, 200'000, sums.data());
+    for (std::int64_t k = 0; k < 200'000; ++k) {
+      const long double exact = smooth_log_factorial(static_cast<long double>(x + k + 1));
+      ASSERT_LE(std::fabs(sums[static_cast<std::size_t>(k)] - exact), table.drift()) << x + k + 1;
     }
   }
 }

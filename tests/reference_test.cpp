@@ -328,5 +328,18 @@ TEST(ReferenceEdges, TermsAtPlus700ForNUpTo10To6) {
   }
 }
 
+// The sum leaves as soon as it exceeds 1.0, also inside a window wide enough
+// (16 384 terms or more) to be evaluated in chunks on two threads. With
+// 1 - p = 1/n and r beyond n, the terms past i = n stay near e^-1 for
+// thousands of indices: the sum passes 1.0 about 170 terms into the window,
+// in the middle of its first chunk, and any term added after that would
+// show in the second line.
+TEST(ReferenceEdges, TheSumStopsPastOneInsideAWideWindow) {
+  if (!ref::kExtendedLongDouble) GTEST_SKIP() << "the reference evaluation needs the 80-bit long double";
+  for (const Inputs& in : {Inputs{0.999999, 1'000'000, 2'000'000}, Inputs{0.9999995, 2'000'000, 2'100'000}}) {
+    expect_engine_as_reference(in);
+  }
+}
+
 }  // namespace
 }  // namespace tolmav

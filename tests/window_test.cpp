@@ -515,6 +515,9 @@ TEST_F(Window, FirstLineShowsWhileTheRunGoesOnAndExcuteWaits) {
   EXPECT_FALSE(form->Label6->text().isEmpty());
   HeldCalculation calculation;
   form->setCalculation(calculation.get());
+  // No progress dialog, a window of its own, to take the focus meanwhile on
+  // a slow machine (under ThreadSanitizer, say).
+  form->setProgressDelay(kStopsAtAll);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
@@ -535,6 +538,37 @@ TEST_F(Window, FirstLineShowsWhileTheRunGoesOnAndExcuteWaits) {
   EXPECT_EQ(form->Label6->text(), QString::fromUtf8("ΣＢ(r<=1)=0.750000\n"));
   EXPECT_TRUE(form->Button2->isEnabled());
   EXPECT_EQ(QApplication::focusWidget(), form->Button2) << "the focus comes back";
+}
+
+// The user may click into a field while a run goes on, to type the next
+// inputs: the end of the run leaves the focus there, and the keys typed
+// after it go into that field.
+TEST_F(Window, AFieldClickedDuringARunKeepsTheFocusAfterIt) {
+  for (QLineEdit* field : {form->Edit1, form->Edit3}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    for (QLineEdit* edit : {form->Edit1, form->Edit2, form->Edit3}) edit->clear();
+    HeldCalculation calculation;
+    form->setCalculation(calculation.get());
+    // No progress dialog, a window of its own, to take the focus meanwhile on
+    // a slow machine (under ThreadSanitizer, say).
+    form->setProgressDelay(kStopsAtAll);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    click(form->Button2);
+    ASSERT_TRUE(form->isRunning());
+    click(field);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    *calculation.release = true;
+    ASSERT_TRUE(waitIdle(*form));
+    QTest::qWait(10);  // anything the end of the run left queued
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus ? focus->objectName() : QString("(none)"), field->objectName()) << "the focus stays in the field";
+    QTest::keyClick(form->windowHandle(), Qt::Key_7);
+    for (QLineEdit* edit : {form->Edit1, form->Edit2, form->Edit3}) {
+      EXPECT_EQ(edit->text(), QString(edit == field ? "7" : "")) << edit->objectName().toStdString();
+    }
+  }
 }
 
 // The lines of the earlier inputs go at EXCUTE; each line comes back when its
