@@ -29,15 +29,15 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 
 # Boost's headers (the software layer's 256-bit functions) on their own,
 # without the rest of the host's /usr/include.
-mkdir -p "$build/boost-include"
-ln -sfn /usr/include/boost "$build/boost-include/boost"
+boost_include=$(mkdir -p "$build/boost-include" && cd "$build/boost-include" && pwd)
+ln -sfn /usr/include/boost "$boost_include/boost"
 # Exceptions on: a thread cannot be started there, which the engine learns
 # from an exception and then computes on the calling thread. The exact
 # probabilities of --exact are not part of the page.
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTOLMAV_BUILD_UI=OFF -DTOLMAV_BUILD_TESTS=OFF -DTOLMAV_BUILD_BENCH=OFF \
   -DTOLMAV_EXACT=OFF -DTOLMAV_SOFT_EXTENDED=ON -DCMAKE_CXX_FLAGS=-fexceptions \
-  -DTOLMAV_BOOST_INCLUDE_DIR="$PWD/$build/boost-include" \
+  -DTOLMAV_BOOST_INCLUDE_DIR="$boost_include" \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" --target tolmav_web -j "$(nproc)"
 
