@@ -47,6 +47,7 @@ class Server:
         if self.proc:
             self.proc.terminate()
             self.proc.wait(timeout=10)
+            self.proc.stdout.close()
             self.proc = None
 
 

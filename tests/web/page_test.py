@@ -75,6 +75,21 @@ class PageTest(unittest.TestCase):
              "the run did not end")
         return text(self.driver, "Label5"), text(self.driver, "Label6")
 
+    def patched_site(self, anchor, replacement):
+        """A copy of the site, served, whose worker.js has anchor replaced;
+        without the service worker. Opens the page there."""
+        site = tempfile.mkdtemp(prefix="tolmav-patched-site-")
+        self.addCleanup(shutil.rmtree, site, ignore_errors=True)
+        shutil.copytree(browser.SITE, site, dirs_exist_ok=True)
+        os.remove(os.path.join(site, "sw.js"))
+        worker = os.path.join(site, "worker", "worker.js")
+        source = open(worker, encoding="utf-8").read()
+        self.assertIn(anchor, source)
+        open(worker, "w", encoding="utf-8").write(source.replace(anchor, replacement))
+        server = browser.Server(site)
+        self.addCleanup(server.stop)
+        self.open(server.url)
+
     def boxes_shown(self):
         return self.driver.execute_script("return window.boxesShown")
 
@@ -185,9 +200,13 @@ class MessageBoxTest(PageTest):
         self.assertFalse(shown(self.driver, "Box"))
 
     def test_cancel_while_computing(self):
-        # The widest window computes for seconds in the page: the progress
-        # dialog comes after half a second, and Cancel reaches the run at its
-        # next look for it and ends it with the second line empty.
+        # The worker's clock runs a hundred times fast, so that the widest
+        # window computes for "seconds": the progress dialog comes after half
+        # a second of that time, and Cancel reaches the run when it next
+        # looks for one and ends it with the second line empty.
+        anchor = 'importScripts("tolmav.js");'
+        self.patched_site(anchor, "const realNow = performance.now.bind(performance);\n"
+                                  "performance.now = () => realNow() * 100;\n" + anchor)
         self.excute("0.5", INT_MAX, INT_MAX)
         wait(self.driver, lambda d: shown(d, "Progress") or d.find_element(By.ID, "Button2").is_enabled(),
              60, "neither progress dialog nor end of run")
@@ -205,20 +224,9 @@ class MessageBoxTest(PageTest):
         # its memory for the p text "@trap": a real WebAssembly trap. That
         # worker then takes no more runs, as an instance left broken by a
         # trap would not: the page must start a new one.
-        site = tempfile.mkdtemp(prefix="tolmav-trap-site-")
-        self.addCleanup(shutil.rmtree, site, ignore_errors=True)
-        shutil.copytree(browser.SITE, site, dirs_exist_ok=True)
-        os.remove(os.path.join(site, "sw.js"))
-        worker = os.path.join(site, "worker", "worker.js")
-        source = open(worker, encoding="utf-8").read()
         anchor = "const texts = [p, n, r].map((t) => cString(mod, t));"
-        self.assertIn(anchor, source)
-        source = source.replace(
+        self.patched_site(
             anchor, anchor + '\n  if (p === "@trap") { texts[0] = 0x7ffffff0; self.onmessage = null; }')
-        open(worker, "w", encoding="utf-8").write(source)
-        server = browser.Server(site)
-        self.addCleanup(server.stop)
-        self.open(server.url)
         self.excute("@trap", "10", "5")
         title, message = self.wait_box()
         self.assertEqual(title, "Tolmav")
