@@ -44,8 +44,10 @@ cmake --build "$native" -j2 --target tolmav-calc >/dev/null
 # Only Boost's headers on the include path, not the rest of /usr/include.
 mkdir -p "$out/include"
 ln -sfn /usr/include/boost "$out/include/boost"
-sources=(core/text.cpp core/round15.cpp core/binomial.cpp core/calculation.cpp core/engine.cpp
-  core/log_sums.cpp core/extended_soft.cpp tests/tools/calc_lines.cpp)
+# The core's sources as core/CMakeLists.txt lists them, but exact.cpp.
+mapfile -t core_sources < <(sed -n '/^add_library(tolmav_core/,/^)/p' core/CMakeLists.txt |
+  grep -o '[a-z_0-9]*\.cpp' | grep -vx 'exact.cpp' | sed 's|^|core/|')
+sources=("${core_sources[@]}" tests/tools/calc_lines.cpp)
 program=$out/calc_lines.js
 if [ ! -f "$program" ] || [ -n "$(find core tests/tools/calc_lines.cpp scripts/compare-wasm.sh -newer "$program" -print -quit)" ]; then
   echo "== WebAssembly build (em++ $(em++ -dumpversion))"

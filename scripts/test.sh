@@ -22,6 +22,9 @@ TOLMAV_NATIVE_BUILD=$PWD/build bash scripts/cross-arm64.sh
 echo "== the software extended layer on x86: tolmav-calc against the x87 build, byte for byte"
 bash scripts/compare-soft.sh 1000
 
+echo "== WebAssembly: the core under Node against the x87 tolmav-calc, byte for byte"
+bash scripts/compare-wasm.sh 1000
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SANITIZE=ON \
   -DTOLMAV_BUILD_BENCH=OFF >/dev/null
