@@ -3,9 +3,13 @@
 #   bash scripts/setup.sh run       building and running (scripts/run.sh)
 #   bash scripts/setup.sh package   that, plus building the Debian package
 #                                   (scripts/package.sh)
+#   bash scripts/setup.sh web       building the browser edition
+#                                   (scripts/web.sh): emscripten, node and
+#                                   the icon's PNG renderer
 #   bash scripts/setup.sh test      everything: the tests, fuzzing, valgrind,
-#                                   the package validators, and the locales
-#                                   the tests run under (the default)
+#                                   the package validators, the browser
+#                                   tests' chromium and its driver, and the
+#                                   locales the tests run under (the default)
 set -euo pipefail
 
 set_name=${1:-test}
@@ -18,8 +22,13 @@ run_packages=(
 package_packages=(
   dpkg-dev file
 )
+web_packages=(
+  cmake ninja-build
+  emscripten nodejs librsvg2-bin libboost-math-dev
+)
 test_packages=(
   lintian appstream desktop-file-utils
+  chromium chromium-driver python3-selenium
   libgtest-dev libbenchmark-dev
   locales
   clang libclang-rt-14-dev
@@ -29,9 +38,10 @@ test_packages=(
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
   package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  web) packages=("${web_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: bash scripts/setup.sh [run|package|test]" >&2
+    echo "usage: bash scripts/setup.sh [run|package|web|test]" >&2
     exit 2
     ;;
 esac

@@ -3,8 +3,8 @@
 # release build, the core suite cross-built for ARM64 under qemu, the suite
 # again with AddressSanitizer and UBSan, the two-thread paths under
 # ThreadSanitizer, bounded fuzzing, a valgrind memcheck
-# of the console front end, and the Debian package built and judged by its
-# validators.
+# of the console front end, the Debian package built and judged by its
+# validators, and the browser edition in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -52,3 +52,7 @@ bash scripts/valgrind.sh
 
 echo "== Debian package: desktop-file-validate, appstreamcli, lintian"
 bash scripts/package.sh --check
+
+echo "== the browser edition: the page in headless chromium against the native tolmav-calc"
+bash scripts/web.sh
+TOLMAV_CALC=$PWD/build/cli/tolmav-calc /usr/bin/python3 tests/web/page_test.py

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the browser edition into dist/web/: the core in WebAssembly (with
+# the software extended layer) run by a worker, the page, its icon and
+# manifest, and a service worker that keeps the site for offline use.
+#   bash scripts/web.sh           install what is missing, build, write dist/web/
+#   bash scripts/web.sh --serve   the same, then serve it on http://127.0.0.1:8080/
+# Any static host can serve dist/web/ as it is (see the README).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+serve=0
+case "${1:-}" in
+  "") ;;
+  --serve) serve=1 ;;
+  *)
+    echo "usage: bash scripts/web.sh [--serve]" >&2
+    exit 2
+    ;;
+esac
+
+bash scripts/setup.sh web
+
+# Debian's emscripten runs its JavaScript optimizer with the machine's node,
+# which finds Debian's JavaScript modules (acorn) only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+build=${WEB_BUILD_DIR:-build-web}
+out=dist/web
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+
+# Boost's headers (the software layer's 256-bit functions) on their own,
+# without the rest of the host's /usr/include.
+boost_include=$(mkdir -p "$build/boost-include" && cd "$build/boost-include" && pwd)
+ln -sfn /usr/include/boost "$boost_include/boost"
+# Exceptions on: a thread cannot be started there, which the engine learns
+# from an exception and then computes on the calling thread. The exact
+# probabilities of --exact are not part of the page.
+emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTOLMAV_BUILD_UI=OFF -DTOLMAV_BUILD_TESTS=OFF -DTOLMAV_BUILD_BENCH=OFF \
+  -DTOLMAV_EXACT=OFF -DTOLMAV_SOFT_EXTENDED=ON -DCMAKE_CXX_FLAGS=-fexceptions \
+  -DTOLMAV_BOOST_INCLUDE_DIR="$boost_include" \
+  "${launcher[@]}" >/dev/null
+cmake --build "$build" --target tolmav_web -j "$(nproc)"
+
+rm -rf "$out"
+mkdir -p "$out/worker" "$out/icons"
+cp web/index.html web/style.css web/main.js web/manifest.webmanifest "$out/"
+cp ui/tolmav.svg "$out/tolmav.svg"
+cp web/worker/worker.js "$build/web/worker/tolmav.js" "$build/web/worker/tolmav.wasm" "$out/worker/"
+for size in 180 192 512; do
+  rsvg-convert -w "$size" -h "$size" ui/tolmav.svg -o "$out/icons/tolmav-$size.png"
+done
+
+# The service worker sits at the top of the site so that it controls all of
+# it. Its cache carries the version: a hash of every other file of the site.
+files=$(cd "$out" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+version=$(cd "$out" && sha256sum $files | sha256sum | cut -c1-16)
+list=$( (echo "./"; echo "$files") | sed 's/.*/"&"/' | paste -sd, -)
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[$list]|" web/sw/sw.js >"$out/sw.js"
+
+size=$(du -sb "$out" | cut -f1)
+echo "web: wrote $out/ (version $version, $size bytes)"
+
+if [ "$serve" -eq 1 ]; then
+  exec node scripts/web-serve.mjs "$out" "${TOLMAV_WEB_PORT:-8080}"
+fi

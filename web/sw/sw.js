@@ -1,0 +1,36 @@
+// The service worker: keeps the whole site in a cache named after its version
+// (a hash of the site's files, written in by scripts/web.sh), so that after
+// one visit the calculator opens and computes without a network. A new
+// version installs beside the old one, takes over at once and deletes the
+// older caches; the page then reloads into it or offers to (main.js).
+"use strict";
+const VERSION = "@VERSION@";
+const FILES = @FILES@;
+const CACHE = "tolmav-" + VERSION;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(
+    caches.open(CACHE)
+      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, {cache: "reload"}))))
+      .then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(
+    caches.keys()
+      .then((names) => Promise.all(
+        names.filter((n) => n.startsWith("tolmav-") && n !== CACHE).map((n) => caches.delete(n))))
+      .then(() => self.clients.claim()));
+});
+
+// Cache first: the site's files never change within a version. The address
+// of the page itself, with or without index.html or a query, is the page.
+self.addEventListener("fetch", (event) => {
+  const request = event.request;
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  const lookup = request.mode === "navigate" ? "./" : request;
+  event.respondWith(
+    caches.open(CACHE)
+      .then((cache) => cache.match(lookup, {ignoreSearch: true}))
+      .then((hit) => hit || fetch(request)));
+});
