@@ -6,6 +6,7 @@ build/cli/tolmav-calc).
     /usr/bin/python3 tests/web/page_test.py [-v] [TestCase.test_name]
 """
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -83,9 +84,9 @@ class PageTest(unittest.TestCase):
         shutil.copytree(browser.SITE, site, dirs_exist_ok=True)
         os.remove(os.path.join(site, "sw.js"))
         worker = os.path.join(site, "worker", "worker.js")
-        source = open(worker, encoding="utf-8").read()
+        source = pathlib.Path(worker).read_text(encoding="utf-8")
         self.assertIn(anchor, source)
-        open(worker, "w", encoding="utf-8").write(source.replace(anchor, replacement))
+        pathlib.Path(worker).write_text(encoding="utf-8", data=source.replace(anchor, replacement))
         server = browser.Server(site)
         self.addCleanup(server.stop)
         self.open(server.url)
@@ -331,13 +332,13 @@ class NewVersionTest(PageTest):
         # What a new build changes: a file of the site and the version that
         # scripts/web.sh writes into the service worker.
         index = os.path.join(site, "index.html")
-        source = open(index, encoding="utf-8").read()
-        open(index, "w", encoding="utf-8").write(source.replace("</body>", "<!-- %s -->\n</body>" % mark))
+        source = pathlib.Path(index).read_text(encoding="utf-8")
+        pathlib.Path(index).write_text(encoding="utf-8", data=source.replace("</body>", "<!-- %s -->\n</body>" % mark))
         sw = os.path.join(site, "sw.js")
-        source = open(sw, encoding="utf-8").read()
+        source = pathlib.Path(sw).read_text(encoding="utf-8")
         self.assertRegex(source, r'const VERSION = "[0-9a-f]+";')
         source = re.sub(r'const VERSION = "[0-9a-f]+";', 'const VERSION = "%s";' % mark, source)
-        open(sw, "w", encoding="utf-8").write(source)
+        pathlib.Path(sw).write_text(encoding="utf-8", data=source)
 
     def check_for_update(self):
         self.driver.execute_script("navigator.serviceWorker.getRegistration().then((r) => r.update())")
