@@ -107,7 +107,7 @@ class PageTest(unittest.TestCase):
 
 
 class LinesTest(PageTest):
-    def test_designed_example(self):
+    def test_half_ten_five(self):
         # 0.5 10 5 -> the two lines every user of the window knows.
         self.excute("0.5", "10", "5")
         self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
