@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Two tolmav-calc binaries on the same random inputs, output and exit status
 # compared byte for byte: for a change that must not move a printed digit
-# (say, the build of main against a branch's). The inputs are those of
-# compare-soft.sh, plus one in ten with n up to 10^8 near the mean.
+# (say, the build of main against a branch's, or the two extended layers in
+# compare-soft.sh). p of every kind the window meets (ordinary, 10^-k,
+# 1 - 10^-k, the largest doubles below 1), n up to 20000 (some negative), r
+# around n p and anywhere, n <= 0 < r, whose terms reach 10^300 and print
+# every digit, and one in ten with n up to 10^8 near the mean.
 # Usage: scripts/compare-binaries.sh OLD NEW [count, default 500] [seed]
 set -euo pipefail
 old=$1
