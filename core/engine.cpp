@@ -155,13 +155,14 @@ class NoMessages : public MessageSink {
 };
 
 // L(x) for x = from .. from + count - 1 into out (0 for x < 1): the table's
-// value at the first index and the step chain from there.
+// value at the first index and the step chain from there (its cheaper form,
+// the same values).
 void fill_stretch(const LogSumTable& table, i64 from, i64 count, double* out) {
   i64 k = 0;
   for (; k < count && from + k < 1; ++k) out[k] = 0.0;
   if (k == count) return;
   out[k] = table.at(from + k);
-  advance_log_sum(out[k], from + k + 1, count - k - 1, out + k + 1);
+  advance_log_sum_near(out[k], from + k + 1, count - k - 1, out + k + 1);
 }
 
 // round15 of the terms at first .. first + count - 1 into out, as add_term

@@ -45,24 +45,29 @@ constexpr i64 kMaxBlock = 2048;
 // that the exact sum cannot reach the next binade.
 constexpr i64 kTopUnits = (i64{1} << 53) - 2;
 
-// One step with a double log standing in for the extended one.
+// One step with an approximate log a standing in for the extended one,
+// within error of it.
 //
-// The exact step rounds x = logl(i) + sum to 64 bits and then to 53. a =
-// log(i) differs from logl(i) by less than e = a * 2^-51 (two units in the
-// last place of a; both libraries are within about one). hi + lo is a + sum
-// exactly. When hi + lo lies farther than e plus half a 64-bit unit from the
-// nearest midpoint between hi and its neighbours, every x in reach rounds to
-// hi both ways. Otherwise the step is taken exactly with logl.
-inline double verified_step(double sum, double a, double i) {
+// The exact step rounds x = logl(i) + sum to 64 bits and then to 53. hi + lo
+// is a + sum exactly. When hi + lo lies farther than error plus half a 64-bit
+// unit from the nearest midpoint between hi and its neighbours, every x in
+// reach rounds to hi both ways. Otherwise the step is taken exactly with
+// logl.
+inline double verified_step(double sum, double a, double i, double error) {
   const double hi = a + sum;
   const double b = hi - sum;
   const double lo = (sum - (hi - b)) + (a - b);
   const double below = bit_cast<double>(bit_cast<std::uint64_t>(hi) - 1);
   const double half_gap = (hi - below) * 0.5;  // the smaller of the two gaps
-  const double margin = a * 0x1p-51 + hi * 0x1p-62;
+  const double margin = error + hi * 0x1p-62;
   if (std::fabs(lo) + margin < half_gap) return hi;
   return log_sum_step(sum, i);
 }
+
+// The step with a = log(i), the C library's double log: it differs from
+// logl(i) by less than a * 2^-51 (two units in the last place of a; both
+// libraries are within about one).
+inline double verified_step(double sum, double a, double i) { return verified_step(sum, a, i, a * 0x1p-51); }
 
 double ulp_at(long double value) {
   const double v = static_cast<double>(value);
@@ -78,6 +83,37 @@ void approximate_logs(std::int64_t first, std::int64_t count, double* logs) {
 double chain(double sum, std::int64_t first, std::int64_t count, const double* logs, double* out) {
   for (std::int64_t k = 0; k < count; ++k) {
     sum = verified_step(sum, logs[k], static_cast<double>(first + k));
+    if (out) out[k] = sum;
+  }
+  return sum;
+}
+
+// The indices from which advance_log_sum_near takes log_near.
+constexpr i64 kNearLogsFrom = i64{1} << 13;
+
+// The most offsets one anchor of log_near serves, in near_logs as in the
+// walker's per-index blocks (the offsets its test covers).
+constexpr i64 kMaxNearOffsets = 2048;
+
+// log_near of first .. first + count - 1 (first >= kNearLogsFrom): each
+// anchor serves the offsets 0 .. anchor / 512 - 1 (at most kMaxNearOffsets),
+// then the next index is the anchor.
+void near_logs(std::int64_t first, std::int64_t count, double* logs) {
+  for (i64 k = 0; k < count;) {
+    const i64 anchor = first + k;
+    const i64 size = std::min({count - k, anchor >> 9, kMaxNearOffsets});
+    const double log_anchor = std::log(static_cast<double>(anchor));
+    const double inverse = 1.0 / static_cast<double>(anchor);
+    for (i64 j = 0; j < size; ++j) logs[k + j] = log_near(log_anchor, inverse, static_cast<double>(j));
+    k += size;
+  }
+}
+
+// The chain of steps over first .. first + count - 1, given their log_near
+// values: each within kNearLogError of the extended log.
+double near_chain(double sum, std::int64_t first, std::int64_t count, const double* logs, double* out) {
+  for (std::int64_t k = 0; k < count; ++k) {
+    sum = verified_step(sum, logs[k], static_cast<double>(first + k), kNearLogError);
     if (out) out[k] = sum;
   }
   return sum;
@@ -214,6 +250,23 @@ double advance_log_sum(double sum, std::int64_t first, std::int64_t count, doubl
     const std::int64_t n = std::min(kChunk, count - done);
     approximate_logs(first + done, n, logs);
     sum = chain(sum, first + done, n, logs, out ? out + done : nullptr);
+  }
+  return sum;
+}
+
+double advance_log_sum_near(double sum, std::int64_t first, std::int64_t count, double* out) {
+  if (first < kNearLogsFrom) {
+    const i64 head = std::min(count, kNearLogsFrom - first);
+    sum = advance_log_sum(sum, first, head, out);
+    first += head;
+    count -= head;
+    if (out) out += head;
+  }
+  double logs[kChunk];
+  for (std::int64_t done = 0; done < count; done += kChunk) {
+    const std::int64_t n = std::min(kChunk, count - done);
+    near_logs(first + done, n, logs);
+    sum = near_chain(sum, first + done, n, logs, out ? out + done : nullptr);
   }
   return sum;
 }

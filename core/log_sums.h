@@ -19,6 +19,13 @@ inline constexpr std::int64_t kLogSumSpacing = 4096;
 // reference that LogSumWalker is tested against.
 double advance_log_sum(double sum, std::int64_t first, std::int64_t count, double* out = nullptr);
 
+// advance_log_sum, bit for bit (result and out), for any first >= 1, and
+// cheaper: from index 2^13 on, the double log of each step is log_near (a C
+// library log once per anchor, not per index), whose bound kNearLogError
+// widens the margin of the verified step; a doubtful step is taken exactly,
+// as there.
+double advance_log_sum_near(double sum, std::int64_t first, std::int64_t count, double* out = nullptr);
+
 // Moves the running sum forward without taking every step. While the sum
 // stays in one binade [2^e, 2^(e+1)), a step adds an exact whole number of
 // units u = 2^(e-52): log i rounded to the 64-bit grid of the binade, then to

@@ -109,6 +109,66 @@ TEST(LogSumWalker, TieZonesAtTheTop) {
   }
 }
 
+// advance_log_sum_near against advance_log_sum: the sum and every value
+// written, over one stretch.
+void expect_near_chain_matches(i64 first, double sum, i64 count) {
+  std::vector<double> chain(static_cast<std::size_t>(count)), near(static_cast<std::size_t>(count));
+  const double chain_sum = advance_log_sum(sum, first, count, chain.data());
+  ASSERT_EQ(advance_log_sum_near(sum, first, count, near.data()), chain_sum) << first;
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    ASSERT_EQ(near[k], chain[k]) << "index " << first + static_cast<i64>(k) << " of a stretch from " << first;
+  }
+}
+
+// Every index from 1 to 2^22 + 10^5, where the sums are small enough that
+// the error of log_near, not the 64-bit grid, dominates the step's margin
+// (from 2^13, where log_near takes over, to about 2^15); stretches that
+// begin below 2^13; and calls without out.
+TEST(NearChain, EveryIndexOfTheLowerRange) {
+  double sum = 0.0;
+  const i64 stretch = 65'536;
+  for (i64 first = 1; first < (i64{1} << 22) + 100'000; first += stretch) {
+    expect_near_chain_matches(first, sum, stretch);
+    if (HasFailure()) return;
+    sum = advance_log_sum(sum, first, stretch);
+  }
+  for (i64 first : {i64{1}, i64{2}, i64{8000}, (i64{1} << 13) - 1, i64{1} << 13}) {
+    SCOPED_TRACE(first);
+    LogSumWalker start;
+    const double at = start.advance_to(first - 1);
+    expect_near_chain_matches(first, at, 5000);
+    EXPECT_EQ(advance_log_sum_near(at, first, 5000), advance_log_sum(at, first, 5000));
+  }
+}
+
+// Random stretches up to 2^32 + 4096 from sums of both parities, stretches
+// across binades, and the halfway zones at the top, where a step lands
+// within the error of log_near of a midpoint and must be taken exactly.
+TEST(NearChain, RandomStretchesBinadesAndTieZones) {
+  std::mt19937_64 random(18);
+  std::uniform_int_distribution<i64> index(i64{1} << 13, (i64{1} << 32) + 4096 - 70'000);
+  std::uniform_int_distribution<int> nudge(0, 3);
+  for (int k = 0; k < 60; ++k) {
+    const i64 x = (k < 30) ? std::min<i64>(index(random) >> (k % 16), index(random)) : index(random);
+    expect_near_chain_matches(x + 1, start_near(x, nudge(random)), 70'000);
+    if (HasFailure()) return;
+  }
+  for (i64 x : {i64{70'000}, i64{1'000'000}, i64{40'000'000}, i64{600'000'000}, i64{4'000'000'000}}) {
+    for (int steps_below : {1, 2, 100, 5000}) {
+      const double log_x = std::log(static_cast<double>(x));
+      const double power = std::exp2(std::ceil(std::log2(static_cast<double>(smooth_log_factorial(x)))));
+      expect_near_chain_matches(x + 1, power - steps_below * log_x - 0.3 * log_x, 20'000);
+      if (HasFailure()) return;
+    }
+  }
+  for (i64 x : {(i64{1} << 31) - 50'000, (i64{1} << 32) - 200'000, (i64{1} << 32) + 4096 - 200'000}) {
+    for (int units : {0, 1}) {
+      expect_near_chain_matches(x + 1, start_near(x, units), 200'000);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // The walker trusts log_near to within kNearLogError of the extended log:
 // check every index from 2^13 to 2^22 with anchors as the per-index blocks
 // set them, and random anchors and offsets up to 2^33.
