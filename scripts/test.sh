@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TOLMAV and runs every test: the suite in a
-# release build, the core suite cross-built for ARM64 under qemu, the suite
-# again with AddressSanitizer and UBSan, the two-thread paths under
-# ThreadSanitizer, bounded fuzzing, a valgrind memcheck
-# of the console front end, the Debian package built and judged by its
-# validators, and the browser edition in headless chromium.
+# release build, the core suite cross-built for ARM64 under qemu, the software
+# extended layer and the WebAssembly core against the x87 build byte for
+# byte, the suite again with AddressSanitizer and UBSan, the two-thread paths
+# under ThreadSanitizer, bounded fuzzing, a valgrind memcheck of the console
+# front end, the Debian package built and judged by its validators, and the
+# browser edition in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
