@@ -64,11 +64,6 @@ inline double verified_step(double sum, double a, double i, double error) {
   return log_sum_step(sum, i);
 }
 
-// The step with a = log(i), the C library's double log: it differs from
-// logl(i) by less than a * 2^-51 (two units in the last place of a; both
-// libraries are within about one).
-inline double verified_step(double sum, double a, double i) { return verified_step(sum, a, i, a * 0x1p-51); }
-
 double ulp_at(long double value) {
   const double v = static_cast<double>(value);
   return std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
@@ -77,15 +72,6 @@ double ulp_at(long double value) {
 // The double logarithms of first .. first + count - 1.
 void approximate_logs(std::int64_t first, std::int64_t count, double* logs) {
   for (std::int64_t k = 0; k < count; ++k) logs[k] = std::log(static_cast<double>(first + k));
-}
-
-// The chain of steps over first .. first + count - 1, given their double logs.
-double chain(double sum, std::int64_t first, std::int64_t count, const double* logs, double* out) {
-  for (std::int64_t k = 0; k < count; ++k) {
-    sum = verified_step(sum, logs[k], static_cast<double>(first + k));
-    if (out) out[k] = sum;
-  }
-  return sum;
 }
 
 // The indices from which advance_log_sum_near takes log_near.
@@ -109,12 +95,21 @@ void near_logs(std::int64_t first, std::int64_t count, double* logs) {
   }
 }
 
-// The chain of steps over first .. first + count - 1, given their log_near
-// values: each within kNearLogError of the extended log.
-double near_chain(double sum, std::int64_t first, std::int64_t count, const double* logs, double* out) {
-  for (std::int64_t k = 0; k < count; ++k) {
-    sum = verified_step(sum, logs[k], static_cast<double>(first + k), kNearLogError);
-    if (out) out[k] = sum;
+// The step chain over first .. first + count - 1 in chunks: first every log
+// of a chunk from logs_of (so the independent logarithms overlap in the
+// processor), then the verified steps in order, each log within
+// error_of(log) of the extended one. Writes the sum after each step to out
+// when out is not null.
+template <class LogsOf, class ErrorOf>
+double chunked_chain(double sum, i64 first, i64 count, double* out, LogsOf logs_of, ErrorOf error_of) {
+  double logs[kChunk];
+  for (i64 done = 0; done < count; done += kChunk) {
+    const i64 n = std::min(kChunk, count - done);
+    logs_of(first + done, n, logs);
+    for (i64 k = 0; k < n; ++k) {
+      sum = verified_step(sum, logs[k], static_cast<double>(first + done + k), error_of(logs[k]));
+      if (out) out[done + k] = sum;
+    }
   }
   return sum;
 }
@@ -245,13 +240,9 @@ double log_near(double log_anchor, double inverse_anchor, double offset) {
 }
 
 double advance_log_sum(double sum, std::int64_t first, std::int64_t count, double* out) {
-  double logs[kChunk];
-  for (std::int64_t done = 0; done < count; done += kChunk) {
-    const std::int64_t n = std::min(kChunk, count - done);
-    approximate_logs(first + done, n, logs);
-    sum = chain(sum, first + done, n, logs, out ? out + done : nullptr);
-  }
-  return sum;
+  // The C library's double log differs from logl(i) by less than a * 2^-51
+  // (two units in the last place of a; both libraries are within about one).
+  return chunked_chain(sum, first, count, out, approximate_logs, [](double a) { return a * 0x1p-51; });
 }
 
 double advance_log_sum_near(double sum, std::int64_t first, std::int64_t count, double* out) {
@@ -262,13 +253,7 @@ double advance_log_sum_near(double sum, std::int64_t first, std::int64_t count, 
     count -= head;
     if (out) out += head;
   }
-  double logs[kChunk];
-  for (std::int64_t done = 0; done < count; done += kChunk) {
-    const std::int64_t n = std::min(kChunk, count - done);
-    near_logs(first + done, n, logs);
-    sum = near_chain(sum, first + done, n, logs, out ? out + done : nullptr);
-  }
-  return sum;
+  return chunked_chain(sum, first, count, out, near_logs, [](double) { return kNearLogError; });
 }
 
 double LogSumWalker::advance_to(std::int64_t x) {
