@@ -1,6 +1,7 @@
 #include "extended_soft.h"
 
 #include "bits.h"
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -346,14 +347,41 @@ Wide to_bits(const Precise& v, int keep, bool cutting, bool* undecided) {
 
 Wide ln2_times(Wide v);
 
+std::atomic<int> near_one_move{0};
+
+// v (a normal 64-bit value) moved by units in its 64th bit, away from zero
+// for units > 0.
+Wide move_last_bit(Wide v, int units) {
+  Parts p;
+  if (units == 0 || !split(v, p)) return v;
+  if (units > 0) {
+    if (++p.significand == 0) {
+      p.significand = std::uint64_t{1} << 63;
+      ++p.exponent;
+    }
+  } else if (p.significand == (std::uint64_t{1} << 63)) {
+    p.significand = ~std::uint64_t{0};  // one binade down, its unit half as big
+    --p.exponent;
+  } else {
+    --p.significand;
+  }
+  Wide moved;
+  return join(p, moved) ? moved : v;
+}
+
 }  // namespace
+
+void move_near_one_logs(int units) { near_one_move.store(units < 0 ? -1 : (units > 0 ? 1 : 0), std::memory_order_relaxed); }
 
 Wide log64_precise(double x, bool* undecided) {
   if (!(x >= 0.0)) return static_cast<Wide>(std::numeric_limits<double>::quiet_NaN());  // NaN or x < 0
   if (x == 0.0) return -static_cast<Wide>(HUGE_VAL);
   if (std::isinf(x)) return static_cast<Wide>(x);
   if (x == 1.0) return 0;
-  if (std::fabs(x - 1.0) <= 0.29) return to_bits(mp::log(Precise(x)), 64, false, undecided);
+  if (std::fabs(x - 1.0) <= 0.29) {
+    const Wide log = to_bits(mp::log(Precise(x)), 64, false, undecided);
+    return move_last_bit(log, near_one_move.load(std::memory_order_relaxed));
+  }
   int exponent = 0;
   if (std::frexp(x, &exponent) == 0.5) return ln2_times(static_cast<Wide>(exponent - 1));  // log2 x is exact
   return ln2_times(to_bits(mp::log(Precise(x)) / ln2_precise(), 67, true, undecided));

@@ -55,6 +55,15 @@ Wide log64(double x, bool* undecided = nullptr);
 // NaN and x < 0 give NaN, 0 gives -infinity.
 Wide log64_precise(double x, bool* undecided = nullptr);
 
+// For comparisons with the x87 unit only: from now on, every log64 of an x
+// with 0 < |x - 1| <= 0.29 moved by units (-1, 0 or 1) in its 64th bit; 0,
+// the default, leaves them correctly rounded. There the x87 instruction is a
+// unit away from the correctly rounded value for about one argument in ten,
+// by no rule found so far; a comparison that sees a line differ runs the
+// input again with the bit moved each way, and a match shows that this bit
+// alone made the difference. Call it before any calculation starts.
+void move_near_one_logs(int units);
+
 // Whether log64(x) is log64_precise(x): |x - 1| <= 0.29, x not positive and
 // finite, or the double-double value too close to a boundary to call.
 bool log64_goes_precise(double x);

@@ -8,6 +8,8 @@
 # Before that, the C library operations the software layer relies on
 # (tests/tools/libm_probe.cpp), WebAssembly's against the native glibc's:
 # the exact ones bit for bit, the double log and exp within a unit.
+# An input that differs only through the x87 logarithm near 1 (see below) is
+# reported and does not fail the run.
 # Usage: scripts/compare-wasm.sh [count, default 1000] [seed]
 #
 # Installs emscripten and nodejs from Debian when missing. The WebAssembly
@@ -118,6 +120,7 @@ cat >"$inputs" <<'END'
 0.3 1000000000 300000000
 0.5 2147483648 5
 0.3 2147483646 2147483648
+0.26782510907753609 -2147483647 282
 END
 recorded=$(wc -l <"$inputs")
 # p of every kind (ordinary, 10^-k, 1 - 10^-k, the largest double below 1,
@@ -162,12 +165,30 @@ node "$program" <"$inputs" >"$got"
 numbered() { awk 'BEGIN { k = 1 } { print k ": " $0 } /^status [0-9]+$/ { k++ }' "$1"; }
 total=$(wc -l <"$inputs")
 different=$(diff <(numbered "$want") <(numbered "$got") | sed -n 's/^[<>] \([0-9]*\): .*/\1/p' | sort -un || true)
+# Near 1 the x87 logarithm is a unit away from the correctly rounded one for
+# about one argument in ten, by no rule found so far, and the software layer
+# rounds correctly there. An input whose lines differ is run again with that
+# bit moved each way: if either prints the x87 unit's bytes, that bit alone
+# made the difference (it is counted and shown, and does not fail the run).
+ndiff=0
+nbit=0
 for k in $different; do
-  echo "DIFFERENT: $(sed -n "${k}p" "$inputs")"
+  input=$(sed -n "${k}p" "$inputs")
+  expected=$(numbered "$want" | grep "^$k: " | sed "s/^$k: //")
+  explained=""
+  for units in 1 -1; do
+    if [ "$(echo "$input" | node "$program" "$units")" == "$expected" ]; then explained=$units; fi
+  done
+  if [ -n "$explained" ]; then
+    nbit=$((nbit + 1))
+    echo "LOG NEAR 1 A UNIT OFF ($explained): $input"
+  else
+    ndiff=$((ndiff + 1))
+    echo "DIFFERENT: $input"
+  fi
   diff <(numbered "$want" | grep "^$k: ") <(numbered "$got" | grep "^$k: ") | head -n 8 || true
 done
-ndiff=$(echo -n "$different" | grep -c . || true)
-echo "compare-wasm: $((total - ndiff)) inputs print the same, $ndiff differently"
+echo "compare-wasm: $((total - ndiff - nbit)) inputs print the same, $nbit differ by the x87 logarithm near 1 alone, $ndiff differently"
 
 echo "== time under Node, process start included"
 for input in "0.5 10000000 5000000" "0.3 1000000000 300000000" "0.5 2147483647 2147483647"; do

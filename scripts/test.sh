@@ -24,11 +24,10 @@ echo "== the software extended layer on x86: tolmav-calc against the x87 build, 
 bash scripts/compare-soft.sh 1000
 
 echo "== WebAssembly: the core under Node against the x87 tolmav-calc, byte for byte"
-# A fixed seed: fresh seeds have found one kind of input that the software
-# layer prints differently from the x87 unit (an overflow message whose logB
-# shows the last bit of log(1 - p) near 1; see the README, "Processors").
-# Run scripts/compare-wasm.sh without a seed to draw fresh inputs.
-bash scripts/compare-wasm.sh 1000 2026
+# Fresh random inputs each run (the seed is printed). Differences that the
+# x87 logarithm near 1 alone explains are reported, not failed (see the
+# README, "Processors").
+bash scripts/compare-wasm.sh 1000
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SANITIZE=ON \

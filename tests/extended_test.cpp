@@ -27,6 +27,13 @@ Wide wide(double d) { return static_cast<Wide>(d); }
 // 2^k as a Wide.
 Wide pow2(int k) { return soft::wide_math::ldexp(wide(1.0), k); }
 
+// A 64-bit unit in the last place of v.
+Wide unit_of(Wide v) {
+  int e = 0;
+  soft::wide_math::frexp(v, &e);
+  return pow2(e - 64);
+}
+
 // ln 2 rounded to 64 bits, as the x87 FLDLN2 loads it.
 Wide ln2_64() { return soft::wide_math::ldexp(static_cast<Wide>(0xb17217f7d1cf79acULL), -64); }
 
@@ -408,19 +415,47 @@ TEST(SoftPrecise, MatchesGlibcBinary128WhereItDecides) {
 
 #endif
 
+// Logarithms near 1 moved by a unit for the comparisons with the x87 unit:
+// exactly one 64-bit unit each way, nothing else moved, and back to the
+// correctly rounded value at 0.
+class MovedNearOneLogs : public ::testing::Test {
+ protected:
+  void TearDown() override { soft::move_near_one_logs(0); }
+};
+
+TEST_F(MovedNearOneLogs, OneUnitEachWayNearOneOnly) {
+  const double near_one[] = {0.72, 0.73217489092246391, 0.99999, 1.0 - 0x1p-53, 1.0 + 0x1p-52, 1.25, 1.28};
+  const double elsewhere[] = {1.0, 0.71, 0.5, 1.29, 2.0, 1e-300, 12345.0};
+  for (const double x : near_one) {
+    const Wide rounded = soft::log64(x);
+    const Wide unit = unit_of(rounded);
+    soft::move_near_one_logs(1);
+    const Wide away = soft::log64(x);
+    soft::move_near_one_logs(-1);
+    const Wide toward = soft::log64(x);
+    soft::move_near_one_logs(0);
+    EXPECT_TRUE(soft::log64(x) == rounded) << std::hexfloat << x;
+    // Away from zero by a unit of the rounded value; toward zero by a unit
+    // of the value below it (half as big just above a power of two).
+    EXPECT_TRUE(soft::wide_math::fabs(away) - soft::wide_math::fabs(rounded) == unit) << std::hexfloat << x;
+    EXPECT_TRUE(soft::wide_math::fabs(rounded) - soft::wide_math::fabs(toward) == unit_of(toward)) << std::hexfloat << x;
+    EXPECT_EQ(negative(away), negative(rounded));
+  }
+  for (const double x : elsewhere) {
+    const Wide rounded = soft::log64(x);
+    for (const int units : {1, -1}) {
+      soft::move_near_one_logs(units);
+      EXPECT_TRUE(soft::log64(x) == rounded) << std::hexfloat << x << " moved " << units;
+    }
+  }
+}
+
 // ---- The software layer against the x87 unit ---------------------------------
 
 #if TOLMAV_HAVE_X87
 
 Wide hardware_log(double x) { return static_cast<Wide>(std::log(static_cast<long double>(x))); }
 Wide hardware_exp(double x) { return static_cast<Wide>(std::exp(static_cast<long double>(x))); }
-
-// A 64-bit unit in the last place of v.
-Wide unit_of(Wide v) {
-  int e = 0;
-  soft::wide_math::frexp(v, &e);
-  return pow2(e - 64);
-}
 
 // Doubles to try: raw bit patterns (any sign and size) and values of the
 // kinds the arithmetic meets.
@@ -527,6 +562,30 @@ TEST(SoftAgainstX87, LogarithmAndExponentialWithinAUnit) {
   }
   EXPECT_LT(indices.differ, indices.tried / 2000);
   EXPECT_LT(low.differ, low.tried / 100);
+}
+
+// Near 1 the x87 logarithm is the software one, moved by at most one unit:
+// the move the comparisons try is enough to explain any difference there.
+TEST_F(MovedNearOneLogs, TheX87ValueNearOneIsOneOfTheThree) {
+  Doubles d(14);
+  int moved = 0;
+  for (int k = 0; k < 20'000; ++k) {
+    const double x = (k % 2 == 0) ? 0.71 + 0.58 * d.unit() : 1.0 - std::ldexp(d.unit() + 0.5, -static_cast<int>(d.next() % 52) - 2);
+    if (x == 1.0) continue;
+    const Wide h = hardware_log(x);
+    bool found = false;
+    for (const int units : {0, 1, -1}) {
+      soft::move_near_one_logs(units);
+      if (soft::log64(x) == h) {
+        found = true;
+        moved += units != 0;
+        break;
+      }
+    }
+    soft::move_near_one_logs(0);
+    ASSERT_TRUE(found) << std::hexfloat << x << " " << hex(h);
+  }
+  std::printf("near 1: %d of 20000 x87 logarithms a unit from the correctly rounded one\n", moved);
 }
 
 // The running sum from several starting points: the software chain and the
