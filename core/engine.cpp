@@ -272,7 +272,7 @@ std::optional<double> sum_in_parallel(const LogSumTable& table, const Terms& ter
     // add_term(sum, t) is the extended addition of round15(t): the workers
     // have rounded the terms already.
     for (i64 j = 0; j < parallel.size_of(k); ++j) {
-      sum = fast::add(sum, rounded[j]);
+      sum = fast::add_inline(sum, rounded[j]);
       if (sum > 1.0) return sum;
     }
     parallel.done(k);
@@ -363,7 +363,7 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   std::uint64_t evaluated = 0;
   for (i64 i = first; i <= second; ++i) {
     const double log_comb = comb_is_zero(i) ? 0.0 : fast::difference3(terms.log_n, ascending.at(i), descending.at(n - i));
-    sum = fast::add(sum, fast::term(terms.base, n, i, log_comb, messages));
+    sum = fast::add_inline(sum, fast::term(terms.base, n, i, log_comb, messages));
     ++evaluated;
     if (sum > 1.0) break;
     if ((i - first) % 1024 == 0 && !window_progress(i)) break;

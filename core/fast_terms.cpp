@@ -68,19 +68,24 @@ bool round64_tail(double h, double l, double& tail) {
 // 64-bit rounding leaves it and h is its nearest double, ties to even), or
 // when the 64-bit rounding stays inside h's half-gaps. False when it
 // reaches a midpoint between doubles (or h is out of round64_tail's range).
+//
+// The 64-bit rounding moves l by at most half a 64-bit unit, which is at most
+// 2^-10 of h's smaller half-gap (2^-11 of h's last place, and that place is
+// at most twice the gap below): when |l| is below the half-gap less that,
+// h is the answer without the rounding itself.
 bool settle(double h, double l, double& out) {
-  double t = 0.0;
   if (l != 0.0) {
-    if (!round64_tail(h, l, t)) return false;
-    if (t != l && !(std::fabs(t) < half_gap_below(std::fabs(h)))) return false;
+    const double a = std::fabs(h);
+    if (!(a >= 0x1p-900 && a < 0x1p900)) return false;
+    const double half_gap = half_gap_below(a);
+    if (!(std::fabs(l) < half_gap * 0x1.ff8p-1)) {  // 1 - 2^-10, exact on a power of two
+      double t = 0.0;
+      if (!round64_tail(h, l, t)) return false;
+      if (t != l && !(std::fabs(t) < half_gap)) return false;
+    }
   }
   out = h;
   return true;
-}
-
-int top_bit(u128 v) {  // v != 0
-  const auto high = static_cast<std::uint64_t>(v >> 64);
-  return high != 0 ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(static_cast<std::uint64_t>(v));
 }
 
 // 10^k for |k| <= 350 as a double-double fraction in [1, 2) and a power of
@@ -306,13 +311,27 @@ bool round15_by_integers_if_clear(double a, double& out) {
       // in 128 bits (below 2^116), and so the fraction and its comparison
       // with a half.
       const u128 product = static_cast<u128>(significand) * kSmallFivePowers[k];
-      const auto whole = static_cast<std::uint64_t>(product >> s);
+      std::uint64_t whole = 0;
+      bool below = false, above = false;  // the fraction against a half
+      if (s < 64) {  // in 64-bit halves (the usual case, and cheaper)
+        const auto high = static_cast<std::uint64_t>(product >> 64);
+        const auto low = static_cast<std::uint64_t>(product);
+        whole = (high << (64 - s)) | (low >> s);
+        const std::uint64_t rest = low & ((std::uint64_t{1} << s) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (s - 1);
+        below = rest < half;
+        above = rest > half;
+      } else {
+        whole = static_cast<std::uint64_t>(product >> s);
+        const u128 rest = product & ((u128{1} << s) - 1);
+        const u128 half = u128{1} << (s - 1);
+        below = rest < half;
+        above = rest > half;
+      }
       if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
       if (whole < 1'000'000'000'000'000u) return false;
-      const u128 rest = product & ((u128{1} << s) - 1);
-      const u128 half = u128{1} << (s - 1);
-      if (rest < half) return read_back_15(whole, e, a, out);
-      if (rest > half) return read_back_15(whole + 1, e, a, out);
+      if (below) return read_back_15(whole, e, a, out);
+      if (above) return read_back_15(whole + 1, e, a, out);
       return false;
     }
     // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
@@ -326,15 +345,29 @@ bool round15_by_integers_if_clear(double a, double& out) {
     const u128 high = high_part + (low_part >> 64);  // below 2^115
     const int t = 52 - log2_x - k - f.exponent - 64;  // 55 .. 65 for x 10^k in [10^15, 10^17)
     if (t < 1 || t > 100) return false;
-    const auto whole = static_cast<std::uint64_t>(high >> t);
-    if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
-    if (whole < 1'000'000'000'000'000u) return false;
-    const u128 rest = high & ((u128{1} << t) - 1);
-    const u128 half = u128{1} << (t - 1);
+    std::uint64_t whole = 0;
+    bool below = false, above = false;
     // The fraction of x 10^k lies in [rest, rest + 2) units: below a half,
     // or above it (an exact half is a tie, left to the other paths).
-    if (rest + 2 <= half) return read_back_15(whole, e, a, out);
-    if (rest > half) return read_back_15(whole + 1, e, a, out);
+    if (t < 64) {  // in 64-bit halves (the usual case, and cheaper)
+      const auto high_word = static_cast<std::uint64_t>(high >> 64);
+      const auto low_word = static_cast<std::uint64_t>(high);
+      whole = (high_word << (64 - t)) | (low_word >> t);
+      const std::uint64_t rest = low_word & ((std::uint64_t{1} << t) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (t - 1);
+      below = rest + 2 <= half;
+      above = rest > half;
+    } else {
+      whole = static_cast<std::uint64_t>(high >> t);
+      const u128 rest = high & ((u128{1} << t) - 1);
+      const u128 half = u128{1} << (t - 1);
+      below = rest + 2 <= half;
+      above = rest > half;
+    }
+    if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
+    if (whole < 1'000'000'000'000'000u) return false;
+    if (below) return read_back_15(whole, e, a, out);
+    if (above) return read_back_15(whole + 1, e, a, out);
     return false;
   }
   return false;
@@ -638,15 +671,18 @@ double log_times(const extended::LogParts& log_x, std::int64_t y) {
   if (log_x.significand == 0 || y == 0) return negative ? -0.0 : 0.0;
   const std::uint64_t magnitude = (y < 0) ? 0 - static_cast<std::uint64_t>(y) : static_cast<std::uint64_t>(y);
   const u128 product = static_cast<u128>(log_x.significand) * magnitude;
-  // Round the exact product to 64 bits, nearest, ties to even.
+  // Round the exact product to 64 bits, nearest, ties to even, in 64-bit
+  // halves: |y| <= 2^63, so the product is below 2^127 and the bits past the
+  // 64 kept are 1 to 63 of the low half.
+  const auto high = static_cast<std::uint64_t>(product >> 64);
+  const auto low = static_cast<std::uint64_t>(product);
   int shift = 0;
-  std::uint64_t kept = static_cast<std::uint64_t>(product);
-  const int top = top_bit(product);
-  if (top > 63) {
-    shift = top - 63;
-    kept = static_cast<std::uint64_t>(product >> shift);
-    const u128 rest = product & ((u128{1} << shift) - 1);
-    const u128 half = u128{1} << (shift - 1);
+  std::uint64_t kept = low;
+  if (high != 0) {
+    shift = 64 - __builtin_clzll(high);
+    kept = (high << (64 - shift)) | (low >> shift);
+    const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     if (rest > half || (rest == half && (kept & 1) != 0)) {
       if (++kept == 0) {
         kept = std::uint64_t{1} << 63;

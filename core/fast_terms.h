@@ -7,9 +7,11 @@
 // exact operation named in its contract gives, for every input.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "binomial.h"
+#include "bits.h"
 #include "extended.h"
 #include "messages.h"
 
@@ -59,6 +61,23 @@ double difference3(double s1, double s2, double s3);
 double sum3(double a, double b, double c);
 // extended::add(a, b), bit for bit, for every input.
 double add(double a, double b);
+// The same with its usual case inline, for the running sum of the terms:
+// a + b formed exactly as s + l (Knuth's two-sum); for |s| from 2^-900 to
+// 2^900, the 64-bit rounding of s + l moves l by at most 2^-10 of s's smaller
+// half-gap, so when |l| is below that half-gap less 2^-10 of it, the result
+// is s. Otherwise add decides.
+inline double add_inline(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  const double l = (a - (s - bb)) + (b - bb);
+  const double magnitude = std::fabs(s);
+  if (magnitude >= 0x1p-900 && magnitude < 0x1p900) {
+    const double below = bit_cast<double>(bit_cast<std::uint64_t>(magnitude) - 1);
+    const double half_gap = (magnitude - below) * 0.5;
+    if (std::fabs(l) < half_gap * 0x1.ff8p-1) return s;  // 1 - 2^-10, exact on a power of two
+  }
+  return add(a, b);
+}
 // round to double of round to 64 bits of round to 64 bits of (s1 + s2),
 // plus s3: the shape of difference3 and sum3. False when the cheap value
 // cannot decide (or an input is not finite, or too large or too small).

@@ -159,6 +159,7 @@ void check_additions(double a, double b, double c) {
   EXPECT_SAME_BITS(fast::difference3(a, b, c), extended::difference3(a, b, c), "difference3 " + what);
   EXPECT_SAME_BITS(fast::sum3(a, b, c), extended::sum3(a, b, c), "sum3 " + what);
   EXPECT_SAME_BITS(fast::add(a, b), extended::add(a, b), "add " + what);
+  EXPECT_SAME_BITS(fast::add_inline(a, b), extended::add(a, b), "add_inline " + what);
   double out = 0.0;
   if (fast::sum3_if_clear(b, a, c, out)) {
     EXPECT_SAME_BITS(out, extended::sum3(a, b, c), "sum3_if_clear " + what);
@@ -219,6 +220,35 @@ TEST(FastAdditions, BelowPowersOfTwo) {
         check_additions(power, b, c);
         check_additions(b, power, c);
         check_additions(-power, -b, -c);
+      }
+    }
+  }
+}
+
+// The cheap test of the additions takes a + b as a + l when |l| stays below
+// a's smaller half-gap less 2^-10 of it, without rounding l to the 64-bit
+// grid. Sums just inside and outside that limit: l a whole number of quarter
+// 64-bit units from the half-gap (on the grid, at its ties and between), on
+// both sides of a, for odd and even last bits of a, at and beside powers of
+// two, as the sum of two and as the first two of three.
+TEST(FastAdditions, BesideTheHalfGap) {
+  std::mt19937_64 random(25);
+  std::vector<double> values;
+  for (int k = -30; k <= 30; ++k) {
+    const double power = std::ldexp(1.0, k);
+    for (double v : {power, std::nextafter(power, HUGE_VAL), std::nextafter(power, 0.0)}) values.push_back(v);
+  }
+  for (int k = 0; k < 2000; ++k) values.push_back(random_double(random, -30, 30));
+  for (double a : values) {
+    const double gap_above = std::nextafter(a, HUGE_VAL) - a;
+    const double gap_below = a - std::nextafter(a, 0.0);
+    for (double gap : {gap_above, -gap_below}) {
+      const double unit = std::fabs(gap) / 2048;  // of the 64-bit grid on that side
+      for (int quarters = 0; quarters <= 12; ++quarters) {
+        const double l = gap / 2 - std::copysign(quarters * unit / 4, gap);
+        check_additions(a, l, 0.0);
+        check_additions(-a, -l, 0.0);
+        check_additions(a, l, std::copysign(unit / 4, gap));
       }
     }
   }
