@@ -194,7 +194,7 @@ namespace {
 // leading one: half up on the sixteenth digit, then the fifteen digits read
 // back as the nearest double to m * 10^(e - 14). False when that readback
 // cannot be decided cheaply or leaves the normal range.
-bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
+[[gnu::always_inline]] inline bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
   if (digits16 == 10'000'000'000'000'000u) {
     digits16 = 1'000'000'000'000'000u;
     ++e;
@@ -293,85 +293,77 @@ FivePower five_power(int k) {
           entry.exponent};
 }
 
-bool round15_by_integers_if_clear(double a, double& out) {
+namespace {
+
+// round15_by_integers_if_clear, inline in the stages of a batch. floor(log10
+// x) is taken at once, as e = floor(log2_x log10 2) or one more where x
+// reaches the double nearest 10^(e + 1); a power of ten misjudged by that
+// rounding shows as x 10^(15 - e) outside [10^15, 10^16), left undecided.
+[[gnu::always_inline]] inline bool round15_by_integers(double a, double& out) {
   const double x = std::fabs(a);
   if (!(x >= 0x1p-1021 && x < 1e16)) return false;
-  // x = significand * 2^(log2_x - 52) exactly; floor(log10 x) is e or e + 1
-  // for e = floor(log2_x log10 2) (as in round15_if_clear): tried in turn,
-  // the right one gives x 10^(15 - e) in [10^15, 10^16).
+  // x = significand * 2^(log2_x - 52) exactly.
   const std::uint64_t b = bits_of(x);
   const int log2_x = static_cast<int>(b >> 52) - 1023;
   const std::uint64_t significand = (b & kFractionBits) | (std::uint64_t{1} << 52);
-  for (int e = (log2_x * 78913) >> 18, tries = 0; tries < 2; ++e, ++tries) {
-    const int k = 15 - e;
-    if (k < 0 || k > kFivePowerLimit) return false;
-    const int s = 52 - log2_x - k;
-    if (k <= 27 && s >= 1 && s <= 120) {
-      // 5^k below 2^63: x 10^k = significand * 5^k / 2^s, the product exact
-      // in 128 bits (below 2^116), and so the fraction and its comparison
-      // with a half.
-      const u128 product = static_cast<u128>(significand) * kSmallFivePowers[k];
-      std::uint64_t whole = 0;
-      bool below = false, above = false;  // the fraction against a half
-      if (s < 64) {  // in 64-bit halves (the usual case, and cheaper)
-        const auto high = static_cast<std::uint64_t>(product >> 64);
-        const auto low = static_cast<std::uint64_t>(product);
-        whole = (high << (64 - s)) | (low >> s);
-        const std::uint64_t rest = low & ((std::uint64_t{1} << s) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (s - 1);
-        below = rest < half;
-        above = rest > half;
-      } else {
-        whole = static_cast<std::uint64_t>(product >> s);
-        const u128 rest = product & ((u128{1} << s) - 1);
-        const u128 half = u128{1} << (s - 1);
-        below = rest < half;
-        above = rest > half;
-      }
-      if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
-      if (whole < 1'000'000'000'000'000u) return false;
-      if (below) return read_back_15(whole, e, a, out);
-      if (above) return read_back_15(whole + 1, e, a, out);
-      return false;
-    }
+  int e = (log2_x * 78913) >> 18;
+  if (x >= ten_powers().near(e + 1)) ++e;
+  const int k = 15 - e;
+  if (k < 0 || k > kFivePowerLimit) return false;
+  std::uint64_t whole = 0;
+  bool up = false;        // the sixteenth digit rounds x 10^k up
+  bool doubtful = false;  // or that cannot be told here
+  const int s = 52 - log2_x - k;
+  if (k <= 27 && s >= 1 && s <= 63) {
+    // 5^k below 2^63: x 10^k = significand * 5^k / 2^s, the product exact
+    // in 128 bits (below 2^116), and so the fraction and its comparison
+    // with a half.
+    const u128 product = static_cast<u128>(significand) * kSmallFivePowers[k];
+    const auto high = static_cast<std::uint64_t>(product >> 64);
+    const auto low = static_cast<std::uint64_t>(product);
+    whole = (high << (64 - s)) | (low >> s);  // below 10^17: no bit of product >> s lost
+    const std::uint64_t rest = low & ((std::uint64_t{1} << s) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    up = rest > half;
+    doubtful = rest == half;
+  } else {
     // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
     // 5^k (F 2^g <= 5^k < (F + 2^10) 2^g), P = significand * F is formed
-    // exactly in 192 bits, and x 10^k 2^s lies in [P, P + 2^63) for
-    // s = 52 - log2_x - k - g: in units of 2^64, in [high, high + 2) for
-    // high = P >> 64.
+    // exactly in 192 bits, and x 10^k 2^t lies in [P, P + 2^63) / 2^64 for
+    // t = 52 - log2_x - k - g - 64: in [high, high + 2) for high = P >> 64.
     const FivePowers::Entry& f = kFivePowers(k);
     const u128 low_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand);
     const u128 high_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand >> 64);
     const u128 high = high_part + (low_part >> 64);  // below 2^115
     const int t = 52 - log2_x - k - f.exponent - 64;  // 55 .. 65 for x 10^k in [10^15, 10^17)
     if (t < 1 || t > 100) return false;
-    std::uint64_t whole = 0;
-    bool below = false, above = false;
-    // The fraction of x 10^k lies in [rest, rest + 2) units: below a half,
-    // or above it (an exact half is a tie, left to the other paths).
+    // The fraction lies in [rest, rest + 2) units: below a half, or above it
+    // (an exact half is a tie, left to the other paths).
     if (t < 64) {  // in 64-bit halves (the usual case, and cheaper)
       const auto high_word = static_cast<std::uint64_t>(high >> 64);
       const auto low_word = static_cast<std::uint64_t>(high);
-      whole = (high_word << (64 - t)) | (low_word >> t);
+      whole = (high_word << (64 - t)) | (low_word >> t);  // below 10^17: no bit lost
       const std::uint64_t rest = low_word & ((std::uint64_t{1} << t) - 1);
       const std::uint64_t half = std::uint64_t{1} << (t - 1);
-      below = rest + 2 <= half;
-      above = rest > half;
+      up = rest > half;
+      doubtful = rest + 2 > half && rest <= half;
     } else {
       whole = static_cast<std::uint64_t>(high >> t);
       const u128 rest = high & ((u128{1} << t) - 1);
       const u128 half = u128{1} << (t - 1);
-      below = rest + 2 <= half;
-      above = rest > half;
+      up = rest > half;
+      doubtful = rest + 2 > half && rest <= half;
     }
-    if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
-    if (whole < 1'000'000'000'000'000u) return false;
-    if (below) return read_back_15(whole, e, a, out);
-    if (above) return read_back_15(whole + 1, e, a, out);
-    return false;
   }
-  return false;
+  // One rarely taken branch for every doubt, and the sixteenth digit added
+  // without one: which way it goes is as likely as not.
+  if (doubtful | (whole - 1'000'000'000'000'000u >= 9'000'000'000'000'000u)) return false;
+  return read_back_15(whole + static_cast<std::uint64_t>(up), e, a, out);
 }
+
+}  // namespace
+
+bool round15_by_integers_if_clear(double a, double& out) { return round15_by_integers(a, out); }
 
 bool round15_if_clear(double a, double& out) {
   const double x = std::fabs(a);
@@ -413,7 +405,7 @@ bool round15_if_clear(double a, double& out) {
 double round15(double x) {
   if (x == 0.0) return 0.0;
   double out = 0.0;
-  if (round15_by_integers_if_clear(x, out) || round15_if_clear(x, out)) return out;
+  if (round15_by_integers(x, out) || round15_if_clear(x, out)) return out;
   note(counters().round15);
   return tolmav::round15(x);
 }
@@ -683,11 +675,11 @@ double log_times(const extended::LogParts& log_x, std::int64_t y) {
     kept = (high << (64 - shift)) | (low >> shift);
     const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) {
-      if (++kept == 0) {
-        kept = std::uint64_t{1} << 63;
-        ++shift;
-      }
+    // Up or not as likely as not: added without a branch.
+    kept += static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & kept & 1);
+    if (kept == 0) {  // carried out of the 64 bits
+      kept = std::uint64_t{1} << 63;
+      ++shift;
     }
   }
   // The conversion of the 64-bit integer is the rounding to double (nearest,
