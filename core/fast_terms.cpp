@@ -700,7 +700,9 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
   return round15(exp(log_b));
 }
 
-void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+// Flattened: every cheap operation inline in the stage loops (the exact
+// fallbacks live in other files and stay calls).
+__attribute__((flatten)) void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
            double* out, double* scratch, MessageSink& messages) {
   // Stage by stage over the whole batch, so that the processor overlaps the
   // independent terms of each stage instead of waiting on the long chain of
