@@ -445,6 +445,11 @@ double difference3(double s1, double s2, double s3) {
   return extended::difference3(s1, s2, s3);
 }
 
+__attribute__((flatten)) void difference3_batch(double s1, const double* s2, const double* s3, std::int64_t count,
+                                               double* out) {
+  for (std::int64_t k = 0; k < count; ++k) out[k] = difference3(s1, s2[k], s3[count - 1 - k]);
+}
+
 double sum3(double a, double b, double c) {
   double out = 0.0;
   if (sum3_if_clear(b, a, c, out)) return out;

@@ -57,6 +57,10 @@ FivePower five_power(int k);
 
 // extended::difference3(s1, s2, s3), bit for bit, for every input.
 double difference3(double s1, double s2, double s3);
+// out[k] = difference3(s1, s2[k], s3[count - 1 - k]) for 0 <= k < count:
+// log C(n, i) for a batch of i from L(n), the ascending sums L(i) and the
+// descending ones L(n - i). out may be s2.
+void difference3_batch(double s1, const double* s2, const double* s3, std::int64_t count, double* out);
 // extended::sum3(a, b, c), bit for bit, for every input.
 double sum3(double a, double b, double c);
 // extended::add(a, b), bit for bit, for every input.

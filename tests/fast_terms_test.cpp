@@ -379,7 +379,7 @@ void check_window(const Window& w) {
   const double log_n = table.at(w.n);
   double exact_sum = 0.0, cheap_sum = 0.0;
   int failures = 0;
-  std::vector<double> combs, singles;
+  std::vector<double> combs, singles, ascendings, descendings;
   std::vector<std::string> single_messages;
   for (i64 i = w.first; i <= w.last && failures < 10; ++i) {
     const bool zero = (i == 0 || i == w.n);
@@ -390,6 +390,8 @@ void check_window(const Window& w) {
     const double want = binomial_from_logcomb(exact, nd, static_cast<double>(i), exact_comb, exact_messages);
     const double got = fast::term(cheap, w.n, i, cheap_comb, cheap_messages);
     combs.push_back(cheap_comb);
+    ascendings.push_back(a);
+    descendings.push_back(d);
     singles.push_back(got);
     single_messages.insert(single_messages.end(), cheap_messages.messages.begin(), cheap_messages.messages.end());
     exact_sum = extended::add(exact_sum, want);
@@ -416,6 +418,22 @@ void check_window(const Window& w) {
         << "batched term at i = " << w.first + k;
   }
   EXPECT_EQ(batch_messages.messages, single_messages);
+  // log C by batches as the engine forms it: the descending sums in reverse.
+  std::vector<double> reversed(1000), batch_combs(1000);
+  for (i64 k = 0; k < size; k += 1000) {
+    const i64 count = std::min<i64>(1000, size - k);
+    for (i64 j = 0; j < count; ++j) {
+      reversed[static_cast<std::size_t>(count - 1 - j)] = descendings[static_cast<std::size_t>(k + j)];
+    }
+    fast::difference3_batch(log_n, ascendings.data() + k, reversed.data(), count, batch_combs.data());
+    for (i64 j = 0; j < count; ++j) {
+      const i64 i = w.first + k + j;
+      if (i == 0 || i == w.n) continue;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(batch_combs[static_cast<std::size_t>(j)]),
+                std::bit_cast<std::uint64_t>(combs[static_cast<std::size_t>(k + j)]))
+          << "batched log C at i = " << i;
+    }
+  }
 }
 
 TEST(FastWindows, EveryTermOfWholeWindows) {
