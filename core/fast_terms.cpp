@@ -30,6 +30,40 @@ constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
 std::uint64_t bits_of(double x) { return bit_cast<std::uint64_t>(x); }
 double from_bits(std::uint64_t b) { return bit_cast<double>(b); }
 
+// The exact product of two doubles, as a policy of the functions that need
+// one: dd::two_prod (Dekker's product, or the fused multiply-add where the
+// whole build targets one), and on x86-64 builds for the baseline processor
+// the fused multiply-add in the copy of the batch compiled for processors
+// that have it, chosen at run time (terms). Both give the same exact error
+// term, so the same bits.
+struct PlainProducts {
+  static DD two_prod(double a, double b) { return dd::two_prod(a, b); }
+};
+#if defined(__x86_64__) && !defined(__FMA__) && (defined(__GNUC__) || defined(__clang__))
+#define TOLMAV_FUSED_BATCH 1
+struct FusedProducts {
+  [[gnu::always_inline]] static DD two_prod(double a, double b) {
+    const double p = a * b;
+    return {p, __builtin_fma(a, b, -p)};
+  }
+};
+#else
+#define TOLMAV_FUSED_BATCH 0
+#endif
+
+// dd::mul with the product of Products: the same operations in the same
+// order.
+template <class Products>
+DD mul(DD a, double b) {
+  const DD p = Products::two_prod(a.hi, b);
+  return dd::fast_two_sum(p.hi, p.lo + a.lo * b);
+}
+template <class Products>
+DD mul(DD a, DD b) {
+  const DD p = Products::two_prod(a.hi, b.hi);
+  return dd::fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
 // v * 2^k: exact whenever the result is a normal double.
 double scale2(double v, int k) {
   if (k >= -1022 && k <= 1023) return v * from_bits(static_cast<std::uint64_t>(k + 1023) << 52);
@@ -194,6 +228,7 @@ namespace {
 // leading one: half up on the sixteenth digit, then the fifteen digits read
 // back as the nearest double to m * 10^(e - 14). False when that readback
 // cannot be decided cheaply or leaves the normal range.
+template <class Products = PlainProducts>
 [[gnu::always_inline]] inline bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
   if (digits16 == 10'000'000'000'000'000u) {
     digits16 = 1'000'000'000'000'000u;
@@ -212,7 +247,7 @@ namespace {
     // z within 2^-92 of m * 10^scale / 2^exponent (relative): its nearest
     // double is z.hi when z.lo and that error leave it inside z.hi's half-gaps.
     const TenPowers::Power& t = ten_powers()(scale);
-    const DD z = dd::mul(t.fraction, m);
+    const DD z = mul<Products>(t.fraction, m);
     if (!(std::fabs(z.lo) + z.hi * 0x1p-88 < half_gap_below(z.hi))) return false;
     result = scale2(z.hi, t.exponent);
     if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
@@ -299,6 +334,7 @@ namespace {
 // x) is taken at once, as e = floor(log2_x log10 2) or one more where x
 // reaches the double nearest 10^(e + 1); a power of ten misjudged by that
 // rounding shows as x 10^(15 - e) outside [10^15, 10^16), left undecided.
+template <class Products>
 [[gnu::always_inline]] inline bool round15_by_integers(double a, double& out) {
   const double x = std::fabs(a);
   if (!(x >= 0x1p-1021 && x < 1e16)) return false;
@@ -358,12 +394,12 @@ namespace {
   // One rarely taken branch for every doubt, and the sixteenth digit added
   // without one: which way it goes is as likely as not.
   if (doubtful | (whole - 1'000'000'000'000'000u >= 9'000'000'000'000'000u)) return false;
-  return read_back_15(whole + static_cast<std::uint64_t>(up), e, a, out);
+  return read_back_15<Products>(whole + static_cast<std::uint64_t>(up), e, a, out);
 }
 
 }  // namespace
 
-bool round15_by_integers_if_clear(double a, double& out) { return round15_by_integers(a, out); }
+bool round15_by_integers_if_clear(double a, double& out) { return round15_by_integers<PlainProducts>(a, out); }
 
 bool round15_if_clear(double a, double& out) {
   const double x = std::fabs(a);
@@ -405,7 +441,7 @@ bool round15_if_clear(double a, double& out) {
 double round15(double x) {
   if (x == 0.0) return 0.0;
   double out = 0.0;
-  if (round15_by_integers(x, out) || round15_if_clear(x, out)) return out;
+  if (round15_by_integers<PlainProducts>(x, out) || round15_if_clear(x, out)) return out;
   note(counters().round15);
   return tolmav::round15(x);
 }
@@ -621,7 +657,10 @@ ScaledDD exp_dd(double x) {
   return {y.hi, y.lo, m};
 }
 
-ScaledDD exp_dd_short(double x) {
+namespace {
+
+template <class Products>
+[[gnu::always_inline]] inline ScaledDD exp_dd_short_with(double x) {
   const Reduced z = reduce(x);
   const double t = z.t;
   // e^r - 1 = t + t^2 h(t) + r_lo (1 + t) as in exp_dd, with t^2 h in plain
@@ -637,13 +676,14 @@ ScaledDD exp_dd_short(double x) {
   const double tail = (t * t) * h;
   const DD expm1 = dd::fast_two_sum(t, tail + (z.t_lo + z.t_lo * t));
   const DD& power = kTwoToJ64[z.j];
-  const DD y = dd::add(power, dd::mul(power, expm1));
+  const DD y = dd::add(power, mul<Products>(power, expm1));
   return {y.hi, y.lo, z.m};
 }
 
-bool exp_if_clear(double x, double& out) {
+template <class Products>
+[[gnu::always_inline]] inline bool exp_if_clear_with(double x, double& out) {
   if (!(x >= -707.0 && x <= 709.0)) return false;
-  const ScaledDD y = exp_dd_short(x);
+  const ScaledDD y = exp_dd_short_with<Products>(x);
   // The extended exponential lies within two 64-bit units (2^-62 relative)
   // of e^x, and e^x within 2^-67 of y: both inside y.hi's half-gaps when
   // this holds, so both round to y.hi.
@@ -653,6 +693,12 @@ bool exp_if_clear(double x, double& out) {
   out = result;
   return true;
 }
+
+}  // namespace
+
+ScaledDD exp_dd_short(double x) { return exp_dd_short_with<PlainProducts>(x); }
+
+bool exp_if_clear(double x, double& out) { return exp_if_clear_with<PlainProducts>(x, out); }
 
 double exp(double x) {
   double out = 0.0;
@@ -705,17 +751,33 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
   return round15(exp(log_b));
 }
 
-// Flattened: every cheap operation inline in the stage loops (the exact
-// fallbacks live in other files and stay calls).
-__attribute__((flatten)) void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
-           double* out, double* scratch, MessageSink& messages) {
+namespace {
+
+template <class Products>
+[[gnu::always_inline]] inline double round15_with(double x) {
+  double out = 0.0;
+  if (round15_by_integers<Products>(x, out)) return out;
+  return round15(x);
+}
+
+template <class Products>
+[[gnu::always_inline]] inline double exp_with(double x) {
+  double out = 0.0;
+  if (exp_if_clear_with<Products>(x, out)) return out;
+  return exp(x);
+}
+
+template <class Products>
+[[gnu::always_inline]] inline void terms_with(const TermBase& base, std::int64_t n, std::int64_t first,
+                                              std::int64_t count, const double* log_comb, double* out, double* scratch,
+                                              MessageSink& messages) {
   // Stage by stage over the whole batch, so that the processor overlaps the
   // independent terms of each stage instead of waiting on the long chain of
   // one term.
   for (std::int64_t k = 0; k < count; ++k) out[k] = log_times(base.log_p, first + k);
-  for (std::int64_t k = 0; k < count; ++k) out[k] = round15(out[k]);
+  for (std::int64_t k = 0; k < count; ++k) out[k] = round15_with<Products>(out[k]);
   for (std::int64_t k = 0; k < count; ++k) scratch[k] = log_times(base.log_q, n - first - k);
-  for (std::int64_t k = 0; k < count; ++k) scratch[k] = round15(scratch[k]);
+  for (std::int64_t k = 0; k < count; ++k) scratch[k] = round15_with<Products>(scratch[k]);
   for (std::int64_t k = 0; k < count; ++k) out[k] = sum3(log_comb[k], out[k], scratch[k]);
   for (std::int64_t k = 0; k < count; ++k) {
     const double log_b = out[k];
@@ -724,12 +786,50 @@ __attribute__((flatten)) void terms(const TermBase& base, std::int64_t n, std::i
       out[k] = binomial_from_logcomb(base.exact, static_cast<double>(n), i, log_comb[k], messages);
     } else {
       // e^logB is positive: its sign marks it as still to be rounded.
-      out[k] = (log_b < -700.0) ? 0.0 : -exp(log_b);
+      out[k] = (log_b < -700.0) ? 0.0 : -exp_with<Products>(log_b);
     }
   }
   for (std::int64_t k = 0; k < count; ++k) {
-    if (out[k] < 0.0) out[k] = round15(-out[k]);
+    if (out[k] < 0.0) out[k] = round15_with<Products>(-out[k]);
   }
+}
+
+#if TOLMAV_FUSED_BATCH
+// The batch compiled for x86-64 processors with the fused multiply-add,
+// AVX2 and BMI2, flattened like terms_plain.
+__attribute__((flatten, target("avx2,fma,bmi,bmi2,lzcnt,popcnt"))) void terms_fused(
+    const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb, double* out,
+    double* scratch, MessageSink& messages) {
+  terms_with<FusedProducts>(base, n, first, count, log_comb, out, scratch, messages);
+}
+
+bool processor_has_fused_batch() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+#endif
+
+}  // namespace
+
+// Flattened: every cheap operation inline in the stage loops (the exact
+// fallbacks live in other files and stay calls).
+__attribute__((flatten)) void terms_plain(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count,
+                                          const double* log_comb, double* out, double* scratch,
+                                          MessageSink& messages) {
+  terms_with<PlainProducts>(base, n, first, count, log_comb, out, scratch, messages);
+}
+
+void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+           double* out, double* scratch, MessageSink& messages) {
+#if TOLMAV_FUSED_BATCH
+  if (processor_has_fused_batch()) {
+    terms_fused(base, n, first, count, log_comb, out, scratch, messages);
+    return;
+  }
+#endif
+  terms_plain(base, n, first, count, log_comb, out, scratch, messages);
 }
 
 }  // namespace tolmav::fast

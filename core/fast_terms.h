@@ -135,7 +135,16 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
 // 0 <= k < count, bit for bit, messages included (in order of k), for the
 // same range of n and i; scratch holds count doubles of working space.
 // out, scratch and log_comb must not overlap.
+//
+// On x86-64 builds for the baseline processor, a copy compiled for
+// processors with the fused multiply-add (the exact products in two
+// operations instead of Dekker's seventeen), AVX2 and BMI2 is chosen at run
+// time where the processor has them; the same bits either way.
 void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
            double* out, double* scratch, MessageSink& messages);
+// terms() as compiled for every processor of the build's target, without
+// that choice: for the tests, which compare both.
+void terms_plain(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+                 double* out, double* scratch, MessageSink& messages);
 
 }  // namespace tolmav::fast

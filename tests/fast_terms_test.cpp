@@ -405,19 +405,23 @@ void check_window(const Window& w) {
     }
   }
   const auto size = static_cast<i64>(combs.size());
-  std::vector<double> batched(combs.size()), scratch(1000);
-  testing::Recorder batch_messages;
-  for (i64 k = 0; k < size; k += 1000) {
-    const i64 count = std::min<i64>(1000, size - k);
-    fast::terms(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, scratch.data(),
-                batch_messages);
+  // terms() (on x86-64 the copy for processors with the fused multiply-add,
+  // where this one has it) and terms_plain(), the copy for every processor.
+  for (auto* batch : {&fast::terms, &fast::terms_plain}) {
+    SCOPED_TRACE(batch == &fast::terms ? "terms" : "terms_plain");
+    std::vector<double> batched(combs.size()), scratch(1000);
+    testing::Recorder batch_messages;
+    for (i64 k = 0; k < size; k += 1000) {
+      const i64 count = std::min<i64>(1000, size - k);
+      batch(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, scratch.data(), batch_messages);
+    }
+    for (i64 k = 0; k < size; ++k) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(batched[static_cast<std::size_t>(k)]),
+                std::bit_cast<std::uint64_t>(singles[static_cast<std::size_t>(k)]))
+          << "batched term at i = " << w.first + k;
+    }
+    EXPECT_EQ(batch_messages.messages, single_messages);
   }
-  for (i64 k = 0; k < size; ++k) {
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(batched[static_cast<std::size_t>(k)]),
-              std::bit_cast<std::uint64_t>(singles[static_cast<std::size_t>(k)]))
-        << "batched term at i = " << w.first + k;
-  }
-  EXPECT_EQ(batch_messages.messages, single_messages);
   // log C by batches as the engine forms it: the descending sums in reverse.
   std::vector<double> reversed(1000), batch_combs(1000);
   for (i64 k = 0; k < size; k += 1000) {
