@@ -797,7 +797,7 @@ template <class Products>
 #if TOLMAV_FUSED_BATCH
 // The batch compiled for x86-64 processors with the fused multiply-add,
 // AVX2 and BMI2, flattened like terms_plain.
-__attribute__((flatten, target("avx2,fma,bmi,bmi2,lzcnt,popcnt"))) void terms_fused(
+__attribute__((flatten, target("avx2,fma,bmi,bmi2"))) void terms_fused(
     const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb, double* out,
     double* scratch, MessageSink& messages) {
   terms_with<FusedProducts>(base, n, first, count, log_comb, out, scratch, messages);
@@ -805,8 +805,7 @@ __attribute__((flatten, target("avx2,fma,bmi,bmi2,lzcnt,popcnt"))) void terms_fu
 
 bool processor_has_fused_batch() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                          __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt");
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   return has;
 }
 #endif
