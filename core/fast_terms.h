@@ -66,16 +66,17 @@ double sum3(double a, double b, double c);
 // extended::add(a, b), bit for bit, for every input.
 double add(double a, double b);
 // The same with its usual case inline, for the running sum of the terms:
-// a + b formed exactly as s + l (Knuth's two-sum); for |s| from 2^-900 to
+// a + b formed exactly as s + l (Knuth's two-sum); for |s| from 2^-1000 to
 // 2^900, the 64-bit rounding of s + l moves l by at most 2^-10 of s's smaller
 // half-gap, so when |l| is below that half-gap less 2^-10 of it, the result
-// is s. Otherwise add decides.
+// is s. (From 2^-1000 up, that half-gap is at least 2^-1054, so the limit is
+// a double, exactly.) Otherwise add decides.
 inline double add_inline(double a, double b) {
   const double s = a + b;
   const double bb = s - a;
   const double l = (a - (s - bb)) + (b - bb);
   const double magnitude = std::fabs(s);
-  if (magnitude >= 0x1p-900 && magnitude < 0x1p900) {
+  if (magnitude >= 0x1p-1000 && magnitude < 0x1p900) {
     const double below = bit_cast<double>(bit_cast<std::uint64_t>(magnitude) - 1);
     const double half_gap = (magnitude - below) * 0.5;
     if (std::fabs(l) < half_gap * 0x1.ff8p-1) return s;  // 1 - 2^-10, exact on a power of two

@@ -239,6 +239,10 @@ TEST(FastAdditions, BesideTheHalfGap) {
     for (double v : {power, std::nextafter(power, HUGE_VAL), std::nextafter(power, 0.0)}) values.push_back(v);
   }
   for (int k = 0; k < 2000; ++k) values.push_back(random_double(random, -30, 30));
+  // The smallest sums the terms meet (e^-700 is near 2^-1010), where the
+  // half-gap and the limit below it come near the subnormal range.
+  for (int k = -1012; k <= -990; ++k) values.push_back(std::ldexp(1.0, k));
+  for (int k = 0; k < 2000; ++k) values.push_back(random_double(random, -1012, -990));
   for (double a : values) {
     const double gap_above = std::nextafter(a, HUGE_VAL) - a;
     const double gap_below = a - std::nextafter(a, 0.0);
