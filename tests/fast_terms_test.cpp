@@ -344,11 +344,16 @@ TEST(FastLogTimes, TiesOfBothRoundings) {
   using extended::soft::Wide;
   namespace wm = extended::soft::wide_math;
   std::mt19937_64 random(26);
-  const std::uint64_t low = (2049u * 2731u) % 4096u;  // 3 M = 2049 (mod 4096): 3^-1 = 2731
+  // 3 M = 2049 (mod 4096), 3^-1 = 2731: the 64 bits kept end in 0x400, even,
+  // so the tie stays down and the rounding to double is a tie too. Or
+  // 3 M = 0x17FF (mod 8192): they end in 0xBFF, odd, so the tie goes up to
+  // 0xC00, a tie of the rounding to double that goes up as well (the double
+  // a unit above the one a tie left down would give).
+  const std::uint64_t lows[2] = {(2049u * 2731u) % 4096u, (0x17FFu * 2731u) % 8192u};
   for (int k = 0; k < 4000; ++k) {
     // M in [2^63, 2^65 / 3), so that 3 M has 65 bits and drops one.
-    const std::uint64_t high = random() % ((std::uint64_t{1} << 51) / 3);
-    const std::uint64_t m = ((std::uint64_t{1} << 63) + (high << 12)) | low;
+    const std::uint64_t high = random() % ((std::uint64_t{1} << 50) / 3);
+    const std::uint64_t m = ((std::uint64_t{1} << 63) + (high << 13)) | lows[(k / 2) % 2];
     if (m >= (std::uint64_t{1} << 63) / 3 * 4) continue;
     const int exponent = -60 - static_cast<int>(random() % 60);
     const i64 y = i64{3} << (random() % 30);
