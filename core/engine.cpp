@@ -186,10 +186,10 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
   // log C into ascending (each L(first + k) read once, then replaced); then
   // descending, read, is the batch's working space.
   double* log_comb = ascending;
-  for (i64 k = 0; k < count; ++k) {
-    const i64 i = first + k;
-    log_comb[k] = (i == 0 || i == terms.n) ? 0.0
-                                          : fast::difference3(terms.log_n, ascending[k], descending[count - 1 - k]);
+  fast::difference3_batch(terms.log_n, ascending, descending, count, log_comb);
+  // For i = 0 and i = n the sums cancel to exactly 0.0, whatever their value.
+  for (const i64 i : {i64{0}, terms.n}) {
+    if (i >= first && i < first + count) log_comb[i - first] = 0.0;
   }
   fast::terms(terms.base, terms.n, first, count, log_comb, out, descending, none);
   fast::count_terms(static_cast<std::uint64_t>(count));
@@ -272,7 +272,7 @@ std::optional<double> sum_in_parallel(const LogSumTable& table, const Terms& ter
     // add_term(sum, t) is the extended addition of round15(t): the workers
     // have rounded the terms already.
     for (i64 j = 0; j < parallel.size_of(k); ++j) {
-      sum = fast::add(sum, rounded[j]);
+      sum = fast::add_inline(sum, rounded[j]);
       if (sum > 1.0) return sum;
     }
     parallel.done(k);
@@ -363,7 +363,7 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   std::uint64_t evaluated = 0;
   for (i64 i = first; i <= second; ++i) {
     const double log_comb = comb_is_zero(i) ? 0.0 : fast::difference3(terms.log_n, ascending.at(i), descending.at(n - i));
-    sum = fast::add(sum, fast::term(terms.base, n, i, log_comb, messages));
+    sum = fast::add_inline(sum, fast::term(terms.base, n, i, log_comb, messages));
     ++evaluated;
     if (sum > 1.0) break;
     if ((i - first) % 1024 == 0 && !window_progress(i)) break;

@@ -30,6 +30,40 @@ constexpr std::uint64_t kFractionBits = (std::uint64_t{1} << 52) - 1;
 std::uint64_t bits_of(double x) { return bit_cast<std::uint64_t>(x); }
 double from_bits(std::uint64_t b) { return bit_cast<double>(b); }
 
+// The exact product of two doubles, as a policy of the functions that need
+// one: dd::two_prod (Dekker's product, or the fused multiply-add where the
+// whole build targets one), and on x86-64 builds for the baseline processor
+// the fused multiply-add in the copy of the batch compiled for processors
+// that have it, chosen at run time (terms). Both give the same exact error
+// term, so the same bits.
+struct PlainProducts {
+  static DD two_prod(double a, double b) { return dd::two_prod(a, b); }
+};
+#if defined(__x86_64__) && !defined(__FMA__) && (defined(__GNUC__) || defined(__clang__))
+#define TOLMAV_FUSED_BATCH 1
+struct FusedProducts {
+  [[gnu::always_inline]] static DD two_prod(double a, double b) {
+    const double p = a * b;
+    return {p, __builtin_fma(a, b, -p)};
+  }
+};
+#else
+#define TOLMAV_FUSED_BATCH 0
+#endif
+
+// dd::mul with the product of Products: the same operations in the same
+// order.
+template <class Products>
+DD mul(DD a, double b) {
+  const DD p = Products::two_prod(a.hi, b);
+  return dd::fast_two_sum(p.hi, p.lo + a.lo * b);
+}
+template <class Products>
+DD mul(DD a, DD b) {
+  const DD p = Products::two_prod(a.hi, b.hi);
+  return dd::fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
 // v * 2^k: exact whenever the result is a normal double.
 double scale2(double v, int k) {
   if (k >= -1022 && k <= 1023) return v * from_bits(static_cast<std::uint64_t>(k + 1023) << 52);
@@ -68,19 +102,24 @@ bool round64_tail(double h, double l, double& tail) {
 // 64-bit rounding leaves it and h is its nearest double, ties to even), or
 // when the 64-bit rounding stays inside h's half-gaps. False when it
 // reaches a midpoint between doubles (or h is out of round64_tail's range).
+//
+// The 64-bit rounding moves l by at most half a 64-bit unit, which is at most
+// 2^-10 of h's smaller half-gap (2^-11 of h's last place, and that place is
+// at most twice the gap below): when |l| is below the half-gap less that,
+// h is the answer without the rounding itself.
 bool settle(double h, double l, double& out) {
-  double t = 0.0;
   if (l != 0.0) {
-    if (!round64_tail(h, l, t)) return false;
-    if (t != l && !(std::fabs(t) < half_gap_below(std::fabs(h)))) return false;
+    const double a = std::fabs(h);
+    if (!(a >= 0x1p-900 && a < 0x1p900)) return false;
+    const double half_gap = half_gap_below(a);
+    if (!(std::fabs(l) < half_gap * 0x1.ff8p-1)) {  // 1 - 2^-10, exact on a power of two
+      double t = 0.0;
+      if (!round64_tail(h, l, t)) return false;
+      if (t != l && !(std::fabs(t) < half_gap)) return false;
+    }
   }
   out = h;
   return true;
-}
-
-int top_bit(u128 v) {  // v != 0
-  const auto high = static_cast<std::uint64_t>(v >> 64);
-  return high != 0 ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(static_cast<std::uint64_t>(v));
 }
 
 // 10^k for |k| <= 350 as a double-double fraction in [1, 2) and a power of
@@ -189,7 +228,8 @@ namespace {
 // leading one: half up on the sixteenth digit, then the fifteen digits read
 // back as the nearest double to m * 10^(e - 14). False when that readback
 // cannot be decided cheaply or leaves the normal range.
-bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
+template <class Products = PlainProducts>
+[[gnu::always_inline]] inline bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
   if (digits16 == 10'000'000'000'000'000u) {
     digits16 = 1'000'000'000'000'000u;
     ++e;
@@ -207,7 +247,7 @@ bool read_back_15(std::uint64_t digits16, int e, double a, double& out) {
     // z within 2^-92 of m * 10^scale / 2^exponent (relative): its nearest
     // double is z.hi when z.lo and that error leave it inside z.hi's half-gaps.
     const TenPowers::Power& t = ten_powers()(scale);
-    const DD z = dd::mul(t.fraction, m);
+    const DD z = mul<Products>(t.fraction, m);
     if (!(std::fabs(z.lo) + z.hi * 0x1p-88 < half_gap_below(z.hi))) return false;
     result = scale2(z.hi, t.exponent);
     if (!(result >= 0x1p-1022 && result <= DBL_MAX)) return false;
@@ -288,57 +328,78 @@ FivePower five_power(int k) {
           entry.exponent};
 }
 
-bool round15_by_integers_if_clear(double a, double& out) {
+namespace {
+
+// round15_by_integers_if_clear, inline in the stages of a batch. floor(log10
+// x) is taken at once, as e = floor(log2_x log10 2) or one more where x
+// reaches the double nearest 10^(e + 1); a power of ten misjudged by that
+// rounding shows as x 10^(15 - e) outside [10^15, 10^16), left undecided.
+template <class Products>
+[[gnu::always_inline]] inline bool round15_by_integers(double a, double& out) {
   const double x = std::fabs(a);
   if (!(x >= 0x1p-1021 && x < 1e16)) return false;
-  // x = significand * 2^(log2_x - 52) exactly; floor(log10 x) is e or e + 1
-  // for e = floor(log2_x log10 2) (as in round15_if_clear): tried in turn,
-  // the right one gives x 10^(15 - e) in [10^15, 10^16).
+  // x = significand * 2^(log2_x - 52) exactly.
   const std::uint64_t b = bits_of(x);
   const int log2_x = static_cast<int>(b >> 52) - 1023;
   const std::uint64_t significand = (b & kFractionBits) | (std::uint64_t{1} << 52);
-  for (int e = (log2_x * 78913) >> 18, tries = 0; tries < 2; ++e, ++tries) {
-    const int k = 15 - e;
-    if (k < 0 || k > kFivePowerLimit) return false;
-    const int s = 52 - log2_x - k;
-    if (k <= 27 && s >= 1 && s <= 120) {
-      // 5^k below 2^63: x 10^k = significand * 5^k / 2^s, the product exact
-      // in 128 bits (below 2^116), and so the fraction and its comparison
-      // with a half.
-      const u128 product = static_cast<u128>(significand) * kSmallFivePowers[k];
-      const auto whole = static_cast<std::uint64_t>(product >> s);
-      if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
-      if (whole < 1'000'000'000'000'000u) return false;
-      const u128 rest = product & ((u128{1} << s) - 1);
-      const u128 half = u128{1} << (s - 1);
-      if (rest < half) return read_back_15(whole, e, a, out);
-      if (rest > half) return read_back_15(whole + 1, e, a, out);
-      return false;
-    }
+  int e = (log2_x * 78913) >> 18;
+  if (x >= ten_powers().near(e + 1)) ++e;
+  const int k = 15 - e;
+  if (k < 0 || k > kFivePowerLimit) return false;
+  std::uint64_t whole = 0;
+  bool up = false;        // the sixteenth digit rounds x 10^k up
+  bool doubtful = false;  // or that cannot be told here
+  const int s = 52 - log2_x - k;
+  if (k <= 27 && s >= 1 && s <= 63) {
+    // 5^k below 2^63: x 10^k = significand * 5^k / 2^s, the product exact
+    // in 128 bits (below 2^116), and so the fraction and its comparison
+    // with a half.
+    const u128 product = static_cast<u128>(significand) * kSmallFivePowers[k];
+    const auto high = static_cast<std::uint64_t>(product >> 64);
+    const auto low = static_cast<std::uint64_t>(product);
+    whole = (high << (64 - s)) | (low >> s);  // below 10^17: no bit of product >> s lost
+    const std::uint64_t rest = low & ((std::uint64_t{1} << s) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    up = rest > half;
+    doubtful = rest == half;
+  } else {
     // x 10^k = significand * 5^k * 2^(log2_x - 52 + k). With F the table's
     // 5^k (F 2^g <= 5^k < (F + 2^10) 2^g), P = significand * F is formed
-    // exactly in 192 bits, and x 10^k 2^s lies in [P, P + 2^63) for
-    // s = 52 - log2_x - k - g: in units of 2^64, in [high, high + 2) for
-    // high = P >> 64.
+    // exactly in 192 bits, and x 10^k 2^t lies in [P, P + 2^63) / 2^64 for
+    // t = 52 - log2_x - k - g - 64: in [high, high + 2) for high = P >> 64.
     const FivePowers::Entry& f = kFivePowers(k);
     const u128 low_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand);
     const u128 high_part = static_cast<u128>(significand) * static_cast<std::uint64_t>(f.significand >> 64);
     const u128 high = high_part + (low_part >> 64);  // below 2^115
     const int t = 52 - log2_x - k - f.exponent - 64;  // 55 .. 65 for x 10^k in [10^15, 10^17)
     if (t < 1 || t > 100) return false;
-    const auto whole = static_cast<std::uint64_t>(high >> t);
-    if (whole >= 10'000'000'000'000'000u) continue;  // e is one more
-    if (whole < 1'000'000'000'000'000u) return false;
-    const u128 rest = high & ((u128{1} << t) - 1);
-    const u128 half = u128{1} << (t - 1);
-    // The fraction of x 10^k lies in [rest, rest + 2) units: below a half,
-    // or above it (an exact half is a tie, left to the other paths).
-    if (rest + 2 <= half) return read_back_15(whole, e, a, out);
-    if (rest > half) return read_back_15(whole + 1, e, a, out);
-    return false;
+    // The fraction lies in [rest, rest + 2) units: below a half, or above it
+    // (an exact half is a tie, left to the other paths).
+    if (t < 64) {  // in 64-bit halves (the usual case, and cheaper)
+      const auto high_word = static_cast<std::uint64_t>(high >> 64);
+      const auto low_word = static_cast<std::uint64_t>(high);
+      whole = (high_word << (64 - t)) | (low_word >> t);  // below 10^17: no bit lost
+      const std::uint64_t rest = low_word & ((std::uint64_t{1} << t) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (t - 1);
+      up = rest > half;
+      doubtful = rest + 2 > half && rest <= half;
+    } else {
+      whole = static_cast<std::uint64_t>(high >> t);
+      const u128 rest = high & ((u128{1} << t) - 1);
+      const u128 half = u128{1} << (t - 1);
+      up = rest > half;
+      doubtful = rest + 2 > half && rest <= half;
+    }
   }
-  return false;
+  // One rarely taken branch for every doubt, and the sixteenth digit added
+  // without one: which way it goes is as likely as not.
+  if (doubtful | (whole - 1'000'000'000'000'000u >= 9'000'000'000'000'000u)) return false;
+  return read_back_15<Products>(whole + static_cast<std::uint64_t>(up), e, a, out);
 }
+
+}  // namespace
+
+bool round15_by_integers_if_clear(double a, double& out) { return round15_by_integers<PlainProducts>(a, out); }
 
 bool round15_if_clear(double a, double& out) {
   const double x = std::fabs(a);
@@ -380,7 +441,7 @@ bool round15_if_clear(double a, double& out) {
 double round15(double x) {
   if (x == 0.0) return 0.0;
   double out = 0.0;
-  if (round15_by_integers_if_clear(x, out) || round15_if_clear(x, out)) return out;
+  if (round15_by_integers<PlainProducts>(x, out) || round15_if_clear(x, out)) return out;
   note(counters().round15);
   return tolmav::round15(x);
 }
@@ -418,6 +479,11 @@ double difference3(double s1, double s2, double s3) {
   if (sum3_if_clear(s1, -s2, -s3, out)) return out;
   note(counters().difference3);
   return extended::difference3(s1, s2, s3);
+}
+
+__attribute__((flatten)) void difference3_batch(double s1, const double* s2, const double* s3, std::int64_t count,
+                                               double* out) {
+  for (std::int64_t k = 0; k < count; ++k) out[k] = difference3(s1, s2[k], s3[count - 1 - k]);
 }
 
 double sum3(double a, double b, double c) {
@@ -591,7 +657,10 @@ ScaledDD exp_dd(double x) {
   return {y.hi, y.lo, m};
 }
 
-ScaledDD exp_dd_short(double x) {
+namespace {
+
+template <class Products>
+[[gnu::always_inline]] inline ScaledDD exp_dd_short_with(double x) {
   const Reduced z = reduce(x);
   const double t = z.t;
   // e^r - 1 = t + t^2 h(t) + r_lo (1 + t) as in exp_dd, with t^2 h in plain
@@ -607,13 +676,14 @@ ScaledDD exp_dd_short(double x) {
   const double tail = (t * t) * h;
   const DD expm1 = dd::fast_two_sum(t, tail + (z.t_lo + z.t_lo * t));
   const DD& power = kTwoToJ64[z.j];
-  const DD y = dd::add(power, dd::mul(power, expm1));
+  const DD y = dd::add(power, mul<Products>(power, expm1));
   return {y.hi, y.lo, z.m};
 }
 
-bool exp_if_clear(double x, double& out) {
+template <class Products>
+[[gnu::always_inline]] inline bool exp_if_clear_with(double x, double& out) {
   if (!(x >= -707.0 && x <= 709.0)) return false;
-  const ScaledDD y = exp_dd_short(x);
+  const ScaledDD y = exp_dd_short_with<Products>(x);
   // The extended exponential lies within two 64-bit units (2^-62 relative)
   // of e^x, and e^x within 2^-67 of y: both inside y.hi's half-gaps when
   // this holds, so both round to y.hi.
@@ -623,6 +693,12 @@ bool exp_if_clear(double x, double& out) {
   out = result;
   return true;
 }
+
+}  // namespace
+
+ScaledDD exp_dd_short(double x) { return exp_dd_short_with<PlainProducts>(x); }
+
+bool exp_if_clear(double x, double& out) { return exp_if_clear_with<PlainProducts>(x, out); }
 
 double exp(double x) {
   double out = 0.0;
@@ -638,20 +714,23 @@ double log_times(const extended::LogParts& log_x, std::int64_t y) {
   if (log_x.significand == 0 || y == 0) return negative ? -0.0 : 0.0;
   const std::uint64_t magnitude = (y < 0) ? 0 - static_cast<std::uint64_t>(y) : static_cast<std::uint64_t>(y);
   const u128 product = static_cast<u128>(log_x.significand) * magnitude;
-  // Round the exact product to 64 bits, nearest, ties to even.
+  // Round the exact product to 64 bits, nearest, ties to even, in 64-bit
+  // halves: |y| <= 2^63, so the product is below 2^127 and the bits past the
+  // 64 kept are 1 to 63 of the low half.
+  const auto high = static_cast<std::uint64_t>(product >> 64);
+  const auto low = static_cast<std::uint64_t>(product);
   int shift = 0;
-  std::uint64_t kept = static_cast<std::uint64_t>(product);
-  const int top = top_bit(product);
-  if (top > 63) {
-    shift = top - 63;
-    kept = static_cast<std::uint64_t>(product >> shift);
-    const u128 rest = product & ((u128{1} << shift) - 1);
-    const u128 half = u128{1} << (shift - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) {
-      if (++kept == 0) {
-        kept = std::uint64_t{1} << 63;
-        ++shift;
-      }
+  std::uint64_t kept = low;
+  if (high != 0) {
+    shift = 64 - __builtin_clzll(high);
+    kept = (high << (64 - shift)) | (low >> shift);
+    const std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    // Up or not as likely as not: added without a branch.
+    kept += static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & kept & 1);
+    if (kept == 0) {  // carried out of the 64 bits
+      kept = std::uint64_t{1} << 63;
+      ++shift;
     }
   }
   // The conversion of the 64-bit integer is the rounding to double (nearest,
@@ -672,15 +751,33 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
   return round15(exp(log_b));
 }
 
-void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
-           double* out, double* scratch, MessageSink& messages) {
+namespace {
+
+template <class Products>
+[[gnu::always_inline]] inline double round15_with(double x) {
+  double out = 0.0;
+  if (round15_by_integers<Products>(x, out)) return out;
+  return round15(x);
+}
+
+template <class Products>
+[[gnu::always_inline]] inline double exp_with(double x) {
+  double out = 0.0;
+  if (exp_if_clear_with<Products>(x, out)) return out;
+  return exp(x);
+}
+
+template <class Products>
+[[gnu::always_inline]] inline void terms_with(const TermBase& base, std::int64_t n, std::int64_t first,
+                                              std::int64_t count, const double* log_comb, double* out, double* scratch,
+                                              MessageSink& messages) {
   // Stage by stage over the whole batch, so that the processor overlaps the
   // independent terms of each stage instead of waiting on the long chain of
   // one term.
   for (std::int64_t k = 0; k < count; ++k) out[k] = log_times(base.log_p, first + k);
-  for (std::int64_t k = 0; k < count; ++k) out[k] = round15(out[k]);
+  for (std::int64_t k = 0; k < count; ++k) out[k] = round15_with<Products>(out[k]);
   for (std::int64_t k = 0; k < count; ++k) scratch[k] = log_times(base.log_q, n - first - k);
-  for (std::int64_t k = 0; k < count; ++k) scratch[k] = round15(scratch[k]);
+  for (std::int64_t k = 0; k < count; ++k) scratch[k] = round15_with<Products>(scratch[k]);
   for (std::int64_t k = 0; k < count; ++k) out[k] = sum3(log_comb[k], out[k], scratch[k]);
   for (std::int64_t k = 0; k < count; ++k) {
     const double log_b = out[k];
@@ -689,12 +786,49 @@ void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_
       out[k] = binomial_from_logcomb(base.exact, static_cast<double>(n), i, log_comb[k], messages);
     } else {
       // e^logB is positive: its sign marks it as still to be rounded.
-      out[k] = (log_b < -700.0) ? 0.0 : -exp(log_b);
+      out[k] = (log_b < -700.0) ? 0.0 : -exp_with<Products>(log_b);
     }
   }
   for (std::int64_t k = 0; k < count; ++k) {
-    if (out[k] < 0.0) out[k] = round15(-out[k]);
+    if (out[k] < 0.0) out[k] = round15_with<Products>(-out[k]);
   }
+}
+
+#if TOLMAV_FUSED_BATCH
+// The batch compiled for x86-64 processors with the fused multiply-add,
+// AVX2 and BMI2, flattened like terms_plain.
+__attribute__((flatten, target("avx2,fma,bmi,bmi2"))) void terms_fused(
+    const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb, double* out,
+    double* scratch, MessageSink& messages) {
+  terms_with<FusedProducts>(base, n, first, count, log_comb, out, scratch, messages);
+}
+
+bool processor_has_fused_batch() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+// Flattened: every cheap operation inline in the stage loops (the exact
+// fallbacks live in other files and stay calls).
+__attribute__((flatten)) void terms_plain(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count,
+                                          const double* log_comb, double* out, double* scratch,
+                                          MessageSink& messages) {
+  terms_with<PlainProducts>(base, n, first, count, log_comb, out, scratch, messages);
+}
+
+void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+           double* out, double* scratch, MessageSink& messages) {
+#if TOLMAV_FUSED_BATCH
+  if (processor_has_fused_batch()) {
+    terms_fused(base, n, first, count, log_comb, out, scratch, messages);
+    return;
+  }
+#endif
+  terms_plain(base, n, first, count, log_comb, out, scratch, messages);
 }
 
 }  // namespace tolmav::fast

@@ -7,9 +7,11 @@
 // exact operation named in its contract gives, for every input.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "binomial.h"
+#include "bits.h"
 #include "extended.h"
 #include "messages.h"
 
@@ -55,10 +57,32 @@ FivePower five_power(int k);
 
 // extended::difference3(s1, s2, s3), bit for bit, for every input.
 double difference3(double s1, double s2, double s3);
+// out[k] = difference3(s1, s2[k], s3[count - 1 - k]) for 0 <= k < count:
+// log C(n, i) for a batch of i from L(n), the ascending sums L(i) and the
+// descending ones L(n - i). out may be s2.
+void difference3_batch(double s1, const double* s2, const double* s3, std::int64_t count, double* out);
 // extended::sum3(a, b, c), bit for bit, for every input.
 double sum3(double a, double b, double c);
 // extended::add(a, b), bit for bit, for every input.
 double add(double a, double b);
+// The same with its usual case inline, for the running sum of the terms:
+// a + b formed exactly as s + l (Knuth's two-sum); for |s| from 2^-1000 to
+// 2^900, the 64-bit rounding of s + l moves l by at most 2^-10 of s's smaller
+// half-gap, so when |l| is below that half-gap less 2^-10 of it, the result
+// is s. (From 2^-1000 up, that half-gap is at least 2^-1054, so the limit is
+// a double, exactly.) Otherwise add decides.
+inline double add_inline(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  const double l = (a - (s - bb)) + (b - bb);
+  const double magnitude = std::fabs(s);
+  if (magnitude >= 0x1p-1000 && magnitude < 0x1p900) {
+    const double below = bit_cast<double>(bit_cast<std::uint64_t>(magnitude) - 1);
+    const double half_gap = (magnitude - below) * 0.5;
+    if (std::fabs(l) < half_gap * 0x1.ff8p-1) return s;  // 1 - 2^-10, exact on a power of two
+  }
+  return add(a, b);
+}
 // round to double of round to 64 bits of round to 64 bits of (s1 + s2),
 // plus s3: the shape of difference3 and sum3. False when the cheap value
 // cannot decide (or an input is not finite, or too large or too small).
@@ -112,7 +136,16 @@ double term(const TermBase& base, std::int64_t n, std::int64_t i, double log_com
 // 0 <= k < count, bit for bit, messages included (in order of k), for the
 // same range of n and i; scratch holds count doubles of working space.
 // out, scratch and log_comb must not overlap.
+//
+// On x86-64 builds for the baseline processor, a copy compiled for
+// processors with the fused multiply-add (the exact products in two
+// operations instead of Dekker's seventeen), AVX2 and BMI2 is chosen at run
+// time where the processor has them; the same bits either way.
 void terms(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
            double* out, double* scratch, MessageSink& messages);
+// terms() as compiled for every processor of the build's target, without
+// that choice: for the tests, which compare both.
+void terms_plain(const TermBase& base, std::int64_t n, std::int64_t first, std::int64_t count, const double* log_comb,
+                 double* out, double* scratch, MessageSink& messages);
 
 }  // namespace tolmav::fast

@@ -74,27 +74,6 @@ void approximate_logs(std::int64_t first, std::int64_t count, double* logs) {
   for (std::int64_t k = 0; k < count; ++k) logs[k] = std::log(static_cast<double>(first + k));
 }
 
-// The indices from which advance_log_sum_near takes log_near.
-constexpr i64 kNearLogsFrom = i64{1} << 13;
-
-// The most offsets one anchor of log_near serves, in near_logs as in the
-// walker's per-index blocks (the offsets its test covers).
-constexpr i64 kMaxNearOffsets = 2048;
-
-// log_near of first .. first + count - 1 (first >= kNearLogsFrom): each
-// anchor serves the offsets 0 .. anchor / 512 - 1 (at most kMaxNearOffsets),
-// then the next index is the anchor.
-void near_logs(std::int64_t first, std::int64_t count, double* logs) {
-  for (i64 k = 0; k < count;) {
-    const i64 anchor = first + k;
-    const i64 size = std::min({count - k, anchor >> 9, kMaxNearOffsets});
-    const double log_anchor = std::log(static_cast<double>(anchor));
-    const double inverse = 1.0 / static_cast<double>(anchor);
-    for (i64 j = 0; j < size; ++j) logs[k + j] = log_near(log_anchor, inverse, static_cast<double>(j));
-    k += size;
-  }
-}
-
 // The step chain over first .. first + count - 1 in chunks: first every log
 // of a chunk from logs_of (so the independent logarithms overlap in the
 // processor), then the verified steps in order, each log within
@@ -208,10 +187,11 @@ constexpr i64 kSubBlock = 128;
 constexpr i64 kFineBlock = 8;
 
 // Over offsets first .. first + count - 1 from an anchor (count a multiple
-// of 8): the sum of the nearest whole units of log_near. False when any of
-// them lies within limit of halfway between two whole numbers.
+// of 8): the sum of the nearest whole units of log_near, and each of them in
+// wholes[0 .. count - 1] when wholes is not null. False when any of them
+// lies within limit of halfway between two whole numbers.
 TOLMAV_WIDEST_VECTORS bool block_units(double log_anchor, double inverse, double per_unit, double limit, i64 first, i64 count,
-                 double& total) {
+                 double& total, double* wholes) {
   const double f = static_cast<double>(first);
   Lanes offset = {f, f + 1.0, f + 2.0, f + 3.0, f + 4.0, f + 5.0, f + 6.0, f + 7.0};
   Lanes sum = {};
@@ -224,6 +204,9 @@ TOLMAV_WIDEST_VECTORS bool block_units(double log_anchor, double inverse, double
     const Lanes d = y - whole;
     doubtful |= (d * d >= squared_limit);
     sum += whole;
+    if (wholes) {
+      for (int j = 0; j < 8; ++j) wholes[k + j] = whole[j];
+    }
     offset += 8.0;
   }
   total = ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7]));
@@ -246,14 +229,8 @@ double advance_log_sum(double sum, std::int64_t first, std::int64_t count, doubl
 }
 
 double advance_log_sum_near(double sum, std::int64_t first, std::int64_t count, double* out) {
-  if (first < kNearLogsFrom) {
-    const i64 head = std::min(count, kNearLogsFrom - first);
-    sum = advance_log_sum(sum, first, head, out);
-    first += head;
-    count -= head;
-    if (out) out += head;
-  }
-  return chunked_chain(sum, first, count, out, near_logs, [](double) { return kNearLogError; });
+  LogSumWalker walker(first - 1, sum);
+  return out ? walker.record_to(first + count - 1, out) : walker.advance_to(first + count - 1);
 }
 
 double LogSumWalker::advance_to(std::int64_t x) {
@@ -271,12 +248,31 @@ double LogSumWalker::advance_to(std::int64_t x) {
   return sum_;
 }
 
+double LogSumWalker::record_to(std::int64_t x, double* out) {
+  out_ = out;
+  out_start_ = index_;
+  while (index_ < x) {
+    if (index_ < kPerIndexFrom || !(sum_ >= kSmallestCountedSum)) {
+      const i64 to = std::min(x, std::max(kPerIndexFrom, index_ + kChunk));
+      sum_ = advance_log_sum(sum_, index_ + 1, to - index_, out + (index_ - out_start_));
+      index_ = to;
+    } else if (index_ < kBoundariesFrom) {
+      per_index(std::min(x, kBoundariesFrom));
+    } else {
+      by_boundaries(x);
+    }
+  }
+  out_ = nullptr;
+  return sum_;
+}
+
 // Takes exact steps until the sum has left its binade or index end is done.
 void LogSumWalker::exact_steps_out_of_binade(std::int64_t end) {
   const double top = Binade(sum_).top;
   while (index_ < end && sum_ < top) {
     ++index_;
     sum_ = log_sum_step(sum_, static_cast<double>(index_));
+    record(index_, sum_);
   }
 }
 
@@ -296,12 +292,20 @@ void LogSumWalker::per_index(std::int64_t end) {
     // Sub-blocks of 128; one with a doubtful index is gone through again in
     // groups of 8, and only a doubtful group index by index.
     i64 fine_until = 0;
+    double wholes[kSubBlock];  // each step's units, for the record
     for (i64 k = 0; k < count;) {
       const i64 size = std::min(k < fine_until ? kFineBlock : kSubBlock, count - k);
       double total = 0.0;
-      if (size % 8 == 0 && block_units(log_anchor, inverse, b.per_unit, limit, k, size, total) &&
+      if (size % 8 == 0 && block_units(log_anchor, inverse, b.per_unit, limit, k, size, total, out_ ? wholes : nullptr) &&
           units + static_cast<i64>(total) <= kTopUnits) {
-        units += static_cast<i64>(total);
+        if (out_) {
+          for (i64 j = 0; j < size; ++j) {
+            units += static_cast<i64>(wholes[j]);
+            record(index_ + 1 + j, b.value(units));
+          }
+        } else {
+          units += static_cast<i64>(total);
+        }
         index_ += size;
         k += size;
         continue;
@@ -317,6 +321,7 @@ void LogSumWalker::per_index(std::int64_t end) {
         ++index_;
         if (std::fabs(y - whole) < limit && units + step <= kTopUnits) {
           units += step;
+          record(index_, b.value(units));
           continue;
         }
         const double before = b.value(units);
@@ -327,6 +332,7 @@ void LogSumWalker::per_index(std::int64_t end) {
           const i64 other_gain = b.units(log_sum_step(other, static_cast<double>(index_))) - (units + 1);
           if (gain != other_gain) *watch_ = ParityWatch{index_, other_gain - gain};
         }
+        record(index_, sum);
         if (sum >= b.top) {  // into the next binade: count there afresh
           sum_ = sum;
           return;
@@ -385,6 +391,15 @@ void LogSumWalker::by_boundaries(std::int64_t end) {
     return true;
   };
 
+  // For the record: count steps of step units each from index from on.
+  auto record_run = [&](i64 from, i64 count, i64 before, i64 step) {
+    if (!out_) return;
+    for (i64 j = 0; j < count; ++j) {
+      before += step;
+      record(from + j, b.value(before));
+    }
+  };
+
   i64 next = index_ + 1;
   // A count of units surely below that of index next (and so of every later
   // index): the run of it found first is empty.
@@ -408,11 +423,13 @@ void LogSumWalker::by_boundaries(std::int64_t end) {
       // run < 2^34 and m < 2^28 here: the product cannot overflow.
       if (units + run * m > kTopUnits) {
         const i64 room = (kTopUnits - units) / m;
+        record_run(next, room, units, m);
         units += room * m;
         next += room;
         left_binade = true;
         break;
       }
+      record_run(next, run, units, m);
       units += run * m;
       next = tie_start;
     }
@@ -431,6 +448,7 @@ void LogSumWalker::by_boundaries(std::int64_t end) {
         break;
       }
       units = after;
+      record(next, b.value(units));
     }
     if (left_binade) break;
     ++m;

@@ -20,10 +20,11 @@ inline constexpr std::int64_t kLogSumSpacing = 4096;
 double advance_log_sum(double sum, std::int64_t first, std::int64_t count, double* out = nullptr);
 
 // advance_log_sum, bit for bit (result and out), for any first >= 1, and
-// cheaper: from index 2^13 on, the double log of each step is log_near (a C
-// library log once per anchor, not per index), whose bound kNearLogError
-// widens the margin of the verified step; a doubtful step is taken exactly,
-// as there.
+// cheaper: LogSumWalker::record_to from L(first - 1) = sum. Above 2^13 (and
+// sums of 2^16) the steps are counted in whole units of the sum's binade
+// from log_near (a C library log once per anchor, not per index), whose bound
+// kNearLogError widens the margin, and above 2^26 by the runs of equal steps;
+// a doubtful step is taken exactly, as in the chain.
 double advance_log_sum_near(double sum, std::int64_t first, std::int64_t count, double* out = nullptr);
 
 // Moves the running sum forward without taking every step. While the sum
@@ -43,6 +44,12 @@ class LogSumWalker {
   // L(x) for x >= index(), moving the walker there; x <= 2^33.
   double advance_to(std::int64_t x);
 
+  // advance_to(x), writing L(i) for every i from index() + 1 to x into
+  // out[0 .. x - index() - 1]: the steps it counts in whole units are written
+  // one by one (within a run of equal steps, the running count times the
+  // unit), none is skipped.
+  double record_to(std::int64_t x, double* out);
+
   std::int64_t index() const { return index_; }
   double sum() const { return sum_; }
 
@@ -60,10 +67,16 @@ class LogSumWalker {
   void per_index(std::int64_t end);
   void by_boundaries(std::int64_t end);
   void exact_steps_out_of_binade(std::int64_t end);
+  // L(index) = sum into the record of record_to, if one is being written.
+  void record(std::int64_t index, double sum) {
+    if (out_) out_[index - out_start_ - 1] = sum;
+  }
 
   std::int64_t index_;
   double sum_;
   ParityWatch* watch_ = nullptr;
+  double* out_ = nullptr;       // the record of record_to, or null
+  std::int64_t out_start_ = 0;  // the index before its first entry
 };
 
 // log i for anchor <= i <= anchor + anchor / 512 (anchor >= 2^13), from the

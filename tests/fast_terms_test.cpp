@@ -159,6 +159,7 @@ void check_additions(double a, double b, double c) {
   EXPECT_SAME_BITS(fast::difference3(a, b, c), extended::difference3(a, b, c), "difference3 " + what);
   EXPECT_SAME_BITS(fast::sum3(a, b, c), extended::sum3(a, b, c), "sum3 " + what);
   EXPECT_SAME_BITS(fast::add(a, b), extended::add(a, b), "add " + what);
+  EXPECT_SAME_BITS(fast::add_inline(a, b), extended::add(a, b), "add_inline " + what);
   double out = 0.0;
   if (fast::sum3_if_clear(b, a, c, out)) {
     EXPECT_SAME_BITS(out, extended::sum3(a, b, c), "sum3_if_clear " + what);
@@ -219,6 +220,39 @@ TEST(FastAdditions, BelowPowersOfTwo) {
         check_additions(power, b, c);
         check_additions(b, power, c);
         check_additions(-power, -b, -c);
+      }
+    }
+  }
+}
+
+// The cheap test of the additions takes a + b as a + l when |l| stays below
+// a's smaller half-gap less 2^-10 of it, without rounding l to the 64-bit
+// grid. Sums just inside and outside that limit: l a whole number of quarter
+// 64-bit units from the half-gap (on the grid, at its ties and between), on
+// both sides of a, for odd and even last bits of a, at and beside powers of
+// two, as the sum of two and as the first two of three.
+TEST(FastAdditions, BesideTheHalfGap) {
+  std::mt19937_64 random(25);
+  std::vector<double> values;
+  for (int k = -30; k <= 30; ++k) {
+    const double power = std::ldexp(1.0, k);
+    for (double v : {power, std::nextafter(power, HUGE_VAL), std::nextafter(power, 0.0)}) values.push_back(v);
+  }
+  for (int k = 0; k < 2000; ++k) values.push_back(random_double(random, -30, 30));
+  // The smallest sums the terms meet (e^-700 is near 2^-1010), where the
+  // half-gap and the limit below it come near the subnormal range.
+  for (int k = -1012; k <= -990; ++k) values.push_back(std::ldexp(1.0, k));
+  for (int k = 0; k < 2000; ++k) values.push_back(random_double(random, -1012, -990));
+  for (double a : values) {
+    const double gap_above = std::nextafter(a, HUGE_VAL) - a;
+    const double gap_below = a - std::nextafter(a, 0.0);
+    for (double gap : {gap_above, -gap_below}) {
+      const double unit = std::fabs(gap) / 2048;  // of the 64-bit grid on that side
+      for (int quarters = 0; quarters <= 12; ++quarters) {
+        const double l = gap / 2 - std::copysign(quarters * unit / 4, gap);
+        check_additions(a, l, 0.0);
+        check_additions(-a, -l, 0.0);
+        check_additions(a, l, std::copysign(unit / 4, gap));
       }
     }
   }
@@ -310,11 +344,16 @@ TEST(FastLogTimes, TiesOfBothRoundings) {
   using extended::soft::Wide;
   namespace wm = extended::soft::wide_math;
   std::mt19937_64 random(26);
-  const std::uint64_t low = (2049u * 2731u) % 4096u;  // 3 M = 2049 (mod 4096): 3^-1 = 2731
+  // 3 M = 2049 (mod 4096), 3^-1 = 2731: the 64 bits kept end in 0x400, even,
+  // so the tie stays down and the rounding to double is a tie too. Or
+  // 3 M = 0x17FF (mod 8192): they end in 0xBFF, odd, so the tie goes up to
+  // 0xC00, a tie of the rounding to double that goes up as well (the double
+  // a unit above the one a tie left down would give).
+  const std::uint64_t lows[2] = {(2049u * 2731u) % 4096u, (0x17FFu * 2731u) % 8192u};
   for (int k = 0; k < 4000; ++k) {
     // M in [2^63, 2^65 / 3), so that 3 M has 65 bits and drops one.
-    const std::uint64_t high = random() % ((std::uint64_t{1} << 51) / 3);
-    const std::uint64_t m = ((std::uint64_t{1} << 63) + (high << 12)) | low;
+    const std::uint64_t high = random() % ((std::uint64_t{1} << 50) / 3);
+    const std::uint64_t m = ((std::uint64_t{1} << 63) + (high << 13)) | lows[(k / 2) % 2];
     if (m >= (std::uint64_t{1} << 63) / 3 * 4) continue;
     const int exponent = -60 - static_cast<int>(random() % 60);
     const i64 y = i64{3} << (random() % 30);
@@ -349,7 +388,7 @@ void check_window(const Window& w) {
   const double log_n = table.at(w.n);
   double exact_sum = 0.0, cheap_sum = 0.0;
   int failures = 0;
-  std::vector<double> combs, singles;
+  std::vector<double> combs, singles, ascendings, descendings;
   std::vector<std::string> single_messages;
   for (i64 i = w.first; i <= w.last && failures < 10; ++i) {
     const bool zero = (i == 0 || i == w.n);
@@ -360,6 +399,8 @@ void check_window(const Window& w) {
     const double want = binomial_from_logcomb(exact, nd, static_cast<double>(i), exact_comb, exact_messages);
     const double got = fast::term(cheap, w.n, i, cheap_comb, cheap_messages);
     combs.push_back(cheap_comb);
+    ascendings.push_back(a);
+    descendings.push_back(d);
     singles.push_back(got);
     single_messages.insert(single_messages.end(), cheap_messages.messages.begin(), cheap_messages.messages.end());
     exact_sum = extended::add(exact_sum, want);
@@ -373,19 +414,39 @@ void check_window(const Window& w) {
     }
   }
   const auto size = static_cast<i64>(combs.size());
-  std::vector<double> batched(combs.size()), scratch(1000);
-  testing::Recorder batch_messages;
+  // terms() (on x86-64 the copy for processors with the fused multiply-add,
+  // where this one has it) and terms_plain(), the copy for every processor.
+  for (auto* batch : {&fast::terms, &fast::terms_plain}) {
+    SCOPED_TRACE(batch == &fast::terms ? "terms" : "terms_plain");
+    std::vector<double> batched(combs.size()), scratch(1000);
+    testing::Recorder batch_messages;
+    for (i64 k = 0; k < size; k += 1000) {
+      const i64 count = std::min<i64>(1000, size - k);
+      batch(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, scratch.data(), batch_messages);
+    }
+    for (i64 k = 0; k < size; ++k) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(batched[static_cast<std::size_t>(k)]),
+                std::bit_cast<std::uint64_t>(singles[static_cast<std::size_t>(k)]))
+          << "batched term at i = " << w.first + k;
+    }
+    EXPECT_EQ(batch_messages.messages, single_messages);
+  }
+  // log C by batches as the engine forms it: the descending sums in reverse.
+  std::vector<double> reversed(1000), batch_combs(1000);
   for (i64 k = 0; k < size; k += 1000) {
     const i64 count = std::min<i64>(1000, size - k);
-    fast::terms(cheap, w.n, w.first + k, count, combs.data() + k, batched.data() + k, scratch.data(),
-                batch_messages);
+    for (i64 j = 0; j < count; ++j) {
+      reversed[static_cast<std::size_t>(count - 1 - j)] = descendings[static_cast<std::size_t>(k + j)];
+    }
+    fast::difference3_batch(log_n, ascendings.data() + k, reversed.data(), count, batch_combs.data());
+    for (i64 j = 0; j < count; ++j) {
+      const i64 i = w.first + k + j;
+      if (i == 0 || i == w.n) continue;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(batch_combs[static_cast<std::size_t>(j)]),
+                std::bit_cast<std::uint64_t>(combs[static_cast<std::size_t>(k + j)]))
+          << "batched log C at i = " << i;
+    }
   }
-  for (i64 k = 0; k < size; ++k) {
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(batched[static_cast<std::size_t>(k)]),
-              std::bit_cast<std::uint64_t>(singles[static_cast<std::size_t>(k)]))
-        << "batched term at i = " << w.first + k;
-  }
-  EXPECT_EQ(batch_messages.messages, single_messages);
 }
 
 TEST(FastWindows, EveryTermOfWholeWindows) {
