@@ -8,7 +8,8 @@
 #                                   the icon's PNG renderer
 #   bash scripts/setup.sh test      everything: the tests, fuzzing, valgrind,
 #                                   the package validators, the browser
-#                                   tests' chromium and its driver, and the
+#                                   tests' chromium, WebKitGTK and their
+#                                   drivers (and a virtual display), and the
 #                                   locales the tests run under (the default)
 set -euo pipefail
 
@@ -29,6 +30,7 @@ web_packages=(
 test_packages=(
   lintian appstream desktop-file-utils
   chromium chromium-driver python3-selenium
+  webkit2gtk-driver xvfb xauth
   libgtest-dev libbenchmark-dev
   locales
   clang libclang-rt-14-dev

@@ -60,3 +60,6 @@ bash scripts/package.sh --check
 echo "== the browser edition: the page in headless chromium against the native tolmav-calc"
 bash scripts/web.sh
 TOLMAV_CALC=$PWD/build/cli/tolmav-calc /usr/bin/python3 tests/web/page_test.py
+
+echo "== the browser edition in WebKit (Safari's engine: WebKitGTK's MiniBrowser on a virtual display)"
+TOLMAV_BROWSER=webkit TOLMAV_CALC=$PWD/build/cli/tolmav-calc xvfb-run -a /usr/bin/python3 tests/web/page_test.py

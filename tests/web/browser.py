@@ -1,6 +1,9 @@
 """The browser edition driven in Debian's chromium, headless, through
 Selenium and chromium-driver: a server for dist/web/ and a browser session.
-Shared by the page tests, the screenshot script and the browser benchmark."""
+Shared by the page tests, the screenshot script and the browser benchmark.
+With TOLMAV_BROWSER=webkit the session is WebKitGTK's MiniBrowser (Safari's
+engine) through WebKitWebDriver instead, which needs a display (xvfb-run;
+scripts/web-test-webkit.sh)."""
 import os
 import shutil
 import subprocess
@@ -53,7 +56,9 @@ class Server:
 
 def chromium(width=800, height=600):
     """A fresh headless chromium with its own profile, viewport width x height
-    CSS pixels."""
+    CSS pixels (or a WebKit session, with TOLMAV_BROWSER=webkit)."""
+    if os.environ.get("TOLMAV_BROWSER") == "webkit":
+        return webkit(width, height)
     profile = tempfile.mkdtemp(prefix="tolmav-chromium-")
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -71,11 +76,27 @@ def chromium(width=800, height=600):
     return driver
 
 
+def webkit(width=800, height=600):
+    """A fresh WebKitGTK MiniBrowser session (its own ephemeral data), the
+    page width x height CSS pixels."""
+    options = webdriver.WebKitGTKOptions()
+    options.binary_location = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+    options.add_argument("--automation")
+    driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+    # The window's size counts its frame: size it, measure the page, size again.
+    driver.set_window_size(width, height)
+    inner = driver.execute_script("return [window.innerWidth, window.innerHeight]")
+    driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+    driver.tolmav_profile = None
+    return driver
+
+
 def quit(driver):
     try:
         driver.quit()
     finally:
-        shutil.rmtree(driver.tolmav_profile, ignore_errors=True)
+        if driver.tolmav_profile:
+            shutil.rmtree(driver.tolmav_profile, ignore_errors=True)
 
 
 def wait(driver, condition, timeout=60, message=""):
@@ -107,4 +128,5 @@ def type_inputs(driver, p, n, r):
     active = driver.switch_to.active_element
     active.send_keys(p + "\t")
     driver.switch_to.active_element.send_keys(n + "\t")
-    driver.switch_to.active_element.send_keys(r)
+    if r:
+        driver.switch_to.active_element.send_keys(r)
