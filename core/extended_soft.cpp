@@ -135,6 +135,15 @@ bool split(Wide v, Parts& parts) {
   return true;
 }
 
+// parts moved to the next 64-bit value away from zero: a carry out of the
+// significand steps the exponent.
+void step_up(Parts& parts) {
+  if (++parts.significand == 0) {
+    parts.significand = std::uint64_t{1} << 63;
+    ++parts.exponent;
+  }
+}
+
 // The value of parts; false when its exponent is outside the normal range.
 bool join(const Parts& parts, Wide& v) {
   const int e = parts.exponent + 63 + kBias;
@@ -157,10 +166,7 @@ Wide multiply64(Wide a, Wide b) {
     const u128 half = u128{1} << (shift - 1);
     Parts p{x.negative != y.negative, x.exponent + y.exponent + shift, static_cast<std::uint64_t>(product >> shift)};
     if (low > half || (low == half && (p.significand & 1) != 0)) {
-      if (++p.significand == 0) {
-        p.significand = std::uint64_t{1} << 63;
-        ++p.exponent;
-      }
+      step_up(p);
     }
     Wide v;
     if (join(p, v)) return v;
@@ -217,10 +223,7 @@ Wide add64(Wide a, Wide b) {
       sum.significand = static_cast<std::uint64_t>(total >> shift);
       sum.exponent += shift;
       if (low > half || (low == half && (sum.significand & 1) != 0)) {
-        if (++sum.significand == 0) {
-          sum.significand = std::uint64_t{1} << 63;
-          ++sum.exponent;
-        }
+        step_up(sum);
       }
     } else {
       sum.significand = static_cast<std::uint64_t>(total << -shift);
@@ -355,10 +358,7 @@ Wide move_last_bit(Wide v, int units) {
   Parts p;
   if (units == 0 || !split(v, p)) return v;
   if (units > 0) {
-    if (++p.significand == 0) {
-      p.significand = std::uint64_t{1} << 63;
-      ++p.exponent;
-    }
+    step_up(p);
   } else if (p.significand == (std::uint64_t{1} << 63)) {
     p.significand = ~std::uint64_t{0};  // one binade down, its unit half as big
     --p.exponent;
@@ -459,10 +459,7 @@ Wide ln2_times(Wide v) {
   const u128 rest = total & ((u128{1} << shift) - 1);
   const u128 half = u128{1} << (shift - 1);
   if (rest > half || (rest == half && (p.significand & 1) != 0)) {
-    if (++p.significand == 0) {
-      p.significand = std::uint64_t{1} << 63;
-      ++p.exponent;
-    }
+    step_up(p);
   }
   Wide result;
   if (join(p, result)) return result;
