@@ -12,9 +12,10 @@
 # reported and does not fail the run.
 # Usage: scripts/compare-wasm.sh [count, default 1000] [seed]
 #
-# Installs emscripten and nodejs from Debian when missing. The WebAssembly
-# build has no --exact mode (core/exact.cpp is left out): tests/tools/
-# calc_lines.cpp runs the default mode for many inputs in one process.
+# Installs what the browser edition's build needs (scripts/setup.sh web)
+# when missing. The WebAssembly build has no --exact mode (core/exact.cpp is
+# left out): tests/tools/calc_lines.cpp runs the default mode for many
+# inputs in one process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-1000}
@@ -22,18 +23,8 @@ seed=${2:-$RANDOM}
 native=build
 out=build-wasm
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-missing=()
-for p in emscripten nodejs; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "compare-wasm: installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash scripts/setup.sh web
+
 # Debian's emscripten runs its JavaScript tools with node, which finds
 # Debian's JavaScript modules only here.
 export NODE_PATH=/usr/share/nodejs
