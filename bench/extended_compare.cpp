@@ -1,5 +1,6 @@
-// The software extended-precision layer against the x87 unit, at length
-// (x86 only): how often each operation differs, in its 64-bit value and in
+// The model of the logarithm and the exponential against the x87 unit's own
+// instructions, and the software additions against the unit's, at length
+// (x86 only; the figures are of the processor at hand): how often each operation differs, in its 64-bit value and in
 // the double it gives, over millions of random arguments; the running sum
 // chained a million steps at several places; and the time per operation.
 // Run: build/bench/extended_compare [millions of arguments per kind, default 2]
@@ -24,8 +25,10 @@ using soft::Wide;
 std::mt19937_64 random_bits(2026);
 double unit() { return std::ldexp(static_cast<double>(random_bits() >> 11), -53); }
 
-Wide hardware_log(double x) { return static_cast<Wide>(std::log(static_cast<long double>(x))); }
-Wide hardware_exp(double x) { return static_cast<Wide>(std::exp(static_cast<long double>(x))); }
+Wide hardware_log(double x) { return static_cast<Wide>(x87::hardware_log(x)); }
+Wide hardware_exp(double x) { return static_cast<Wide>(x87::hardware_exp(x)); }
+// One step of a running sum with the unit's own logarithm.
+double hardware_log_add(double i, double sum) { return static_cast<double>(x87::hardware_log(i) + sum); }
 
 struct Tally {
   const char* name;
@@ -50,7 +53,7 @@ void compare_logs(Tally& t, long count, Arg argument) {
     ++t.tried;
     t.undecided += undecided;
     if (s != hardware_log(x)) ++t.differ64;
-    if (soft::log_times(x, y) != x87::times(x87::log_of(x), y)) {
+    if (soft::log_times(x, y) != x87::times(x87::hardware_log(x), y)) {
       ++t.differ_double;
       t.example = x;
     }
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
     ++exps.tried;
     if (soft::exp64(x, &undecided) != hardware_exp(x)) ++exps.differ64;
     exps.undecided += undecided;
-    if (soft::exp(x) != x87::exp(x)) {
+    if (soft::exp(x) != static_cast<double>(x87::hardware_exp(x))) {
       ++exps.differ_double;
       exps.example = x;
     }
@@ -120,9 +123,9 @@ int main(int argc, char** argv) {
     std::int64_t first_split = -1;
     for (std::int64_t i = first; i < first + 1'000'000; ++i) {
       const double di = static_cast<double>(i);
-      if (soft::log_add(di, h) != x87::log_add(di, h)) ++step_differs;  // from the same sum
+      if (soft::log_add(di, h) != hardware_log_add(di, h)) ++step_differs;  // from the same sum
       s = soft::log_add(di, s);
-      h = x87::log_add(di, h);
+      h = hardware_log_add(di, h);
       if (s != h && first_split < 0) first_split = i;
     }
     std::printf("from %-11lld single steps differing: %ld; chains %s", static_cast<long long>(first), step_differs,
@@ -138,7 +141,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= steps; ++i) s = soft::log_add(base + i, s);
     const double soft_ns = seconds_since(start) * 1e9 / steps;
     start = std::chrono::steady_clock::now();
-    for (int i = 1; i <= steps; ++i) h = x87::log_add(base + i, h);
+    for (int i = 1; i <= steps; ++i) h = hardware_log_add(base + i, h);
     const double x87_ns = seconds_since(start) * 1e9 / steps;
     std::printf("indices near %.0e: software %.0f ns, x87 %.1f ns (%s)\n", base, soft_ns, x87_ns, s == h ? "same sums" : "sums differ");
   }

@@ -3,10 +3,12 @@
 // the core computes in doubles and calls these, so that the extended format is
 // used in exactly these places and nowhere else.
 //
-// Two implementations stand behind them: the x87 unit (extended_x87.h, the
-// default on x86) and a software one that gives the same 64-bit results on
-// any processor (extended_soft.h). The build chooses with
-// TOLMAV_SOFT_EXTENDED; without it, the x87 unit wherever it exists.
+// The logarithm and the exponential are one software model on every
+// processor (extended_soft.h), so that the printed digits are a function of
+// the input alone. The additions, products and roundings, which IEEE 754
+// fixes to the bit, run either in software as well (the default, and the
+// only choice off x86) or on the x87 unit (extended_x87.h, with
+// TOLMAV_SOFT_EXTENDED=0): the two give the same bits.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 #include "extended_x87.h"
 
 #ifndef TOLMAV_SOFT_EXTENDED
-#define TOLMAV_SOFT_EXTENDED (!TOLMAV_HAVE_X87)
+#define TOLMAV_SOFT_EXTENDED 1
 #endif
 
 #if !TOLMAV_SOFT_EXTENDED && !TOLMAV_HAVE_X87

@@ -1,7 +1,6 @@
 #include "extended_soft.h"
 
 #include "bits.h"
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -350,28 +349,7 @@ Wide to_bits(const Precise& v, int keep, bool cutting, bool* undecided) {
 
 Wide ln2_times(Wide v);
 
-std::atomic<int> near_one_move{0};
-
-// v (a normal 64-bit value) moved by units in its 64th bit, away from zero
-// for units > 0.
-Wide move_last_bit(Wide v, int units) {
-  Parts p;
-  if (units == 0 || !split(v, p)) return v;
-  if (units > 0) {
-    step_up(p);
-  } else if (p.significand == (std::uint64_t{1} << 63)) {
-    p.significand = ~std::uint64_t{0};  // one binade down, its unit half as big
-    --p.exponent;
-  } else {
-    --p.significand;
-  }
-  Wide moved;
-  return join(p, moved) ? moved : v;
-}
-
 }  // namespace
-
-void move_near_one_logs(int units) { near_one_move.store(units < 0 ? -1 : (units > 0 ? 1 : 0), std::memory_order_relaxed); }
 
 Wide log64_precise(double x, bool* undecided) {
   if (!(x >= 0.0)) return static_cast<Wide>(std::numeric_limits<double>::quiet_NaN());  // NaN or x < 0
@@ -379,8 +357,7 @@ Wide log64_precise(double x, bool* undecided) {
   if (std::isinf(x)) return static_cast<Wide>(x);
   if (x == 1.0) return 0;
   if (std::fabs(x - 1.0) <= 0.29) {
-    const Wide log = to_bits(mp::log(Precise(x)), 64, false, undecided);
-    return move_last_bit(log, near_one_move.load(std::memory_order_relaxed));
+    return to_bits(mp::log(Precise(x)), 64, false, undecided);
   }
   int exponent = 0;
   if (std::frexp(x, &exponent) == 0.5) return ln2_times(static_cast<Wide>(exponent - 1));  // log2 x is exact
@@ -579,12 +556,16 @@ Wide log64_kept(double i) {
 }  // namespace
 
 LogParts log_parts(double x) {
-  const Wide value = log64_of_recent(x);
+  const Wide value = log64_cached(x);
   if (value == 0) return LogParts{false, 0, 0};
   int e = 0;
   const Wide fraction = wide_math::frexp(wide_math::fabs(value), &e);  // in [0.5, 1)
   return LogParts{value < 0, static_cast<std::uint64_t>(wide_math::ldexp(fraction, 64)), e - 64};
 }
+
+Wide log64_cached(double x) { return log64_of_recent(x); }
+
+Wide log64_index(double i) { return log64_kept(i); }
 
 double log_add(double i, double sum) { return to_double(add64(log64_kept(i), wide(sum))); }
 
@@ -592,7 +573,7 @@ double difference3(double s1, double s2, double s3) {
   return to_double(add64(add64(wide(s1), -wide(s2)), -wide(s3)));
 }
 
-double log_times(double x, double y) { return to_double(multiply64(log64_of_recent(x), wide(y))); }
+double log_times(double x, double y) { return to_double(multiply64(log64_cached(x), wide(y))); }
 
 double one_minus(double p) { return to_double(add64(wide(1.0), -wide(p))); }
 

@@ -41,10 +41,12 @@ Wide frexp(Wide x, int* e);
 Wide fabs(Wide x);
 }  // namespace wide_math
 
-// log x with a 64-bit significand, as glibc's logl gives it on the x87 unit:
-// for |x - 1| <= 0.29 the logarithm correctly rounded (the x87 FYL2XP1
-// path), otherwise ln2 (rounded to 64 bits) times log2 x cut to 67
-// significant bits, rounded to 64 (a model of FYL2X on Intel processors).
+// log x with a 64-bit significand: the one model of the logarithm that every
+// build computes with, on every processor. For |x - 1| <= 0.29 the logarithm
+// correctly rounded (where glibc's logl takes the x87 FYL2XP1 path);
+// otherwise ln 2 (rounded to 64 bits, as FLDLN2 loads it) times log2 x cut
+// to 67 significant bits, rounded once to 64 (FYL2X as Intel processors
+// compute it).
 // Sets *undecided when even the 256-bit evaluation lies too close to a
 // rounding or cut boundary to be sure of the last bit (a relative 2^-200;
 // never seen). Evaluated in double-double arithmetic where |x - 1| > 0.29,
@@ -55,21 +57,12 @@ Wide log64(double x, bool* undecided = nullptr);
 // NaN and x < 0 give NaN, 0 gives -infinity.
 Wide log64_precise(double x, bool* undecided = nullptr);
 
-// For comparisons with the x87 unit only: from now on, every log64 of an x
-// with 0 < |x - 1| <= 0.29 moved by units (-1, 0 or 1) in its 64th bit; 0,
-// the default, leaves them correctly rounded. There the x87 instruction is a
-// unit away from the correctly rounded value for about one argument in ten,
-// by no rule found so far; a comparison that sees a line differ runs the
-// input again with the bit moved each way, and a match shows that this bit
-// alone made the difference. Call it before any calculation starts.
-void move_near_one_logs(int units);
-
 // Whether log64(x) is log64_precise(x): |x - 1| <= 0.29, x not positive and
 // finite, or the double-double value too close to a boundary to call.
 bool log64_goes_precise(double x);
 
-// e^x correctly rounded to 64 bits (the x87 path of expl is within about a
-// unit of it; see the README). Evaluated in double-double arithmetic, with
+// e^x correctly rounded to 64 bits (the x87 path of expl is within a unit
+// of it; see the README). Evaluated in double-double arithmetic, with
 // exp64_precise deciding the few values too close to call.
 // *undecided as for log64.
 Wide exp64(double x, bool* undecided = nullptr);
@@ -92,6 +85,15 @@ Wide add64(Wide a, Wide b);
 
 // a * b rounded to 64 bits; a and b have 64-bit significands.
 Wide multiply64(Wide a, Wide b);
+
+// log64(x), remembered: for the last two arguments of the calling thread
+// (the powers of one run take the logarithms of the same p and 1 - p, in
+// turn, for every term).
+Wide log64_cached(double x);
+
+// log64(i) for an index of a running sum: the small whole numbers, which
+// every sum meets again (each starts at 1), from a table made at first use.
+Wide log64_index(double i);
 
 // log64(x) as sign, 64-bit significand and the power of two of its last
 // bit (see extended::log_parts).

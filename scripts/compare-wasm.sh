@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# The core built as WebAssembly (Debian's emscripten, the software extended
-# layer) and run under Node against the native x86 tolmav-calc (x87 unit),
-# byte for byte: the recorded extreme inputs and `count` random ones of every
+# The core built as WebAssembly (Debian's emscripten) and run under Node
+# against the native x86 tolmav-calc, byte for byte (both compute with the
+# same model of the logarithm and the exponential, so any difference fails): the recorded extreme inputs and `count` random ones of every
 # kind (p outside 0...1 and unreadable, p near 0 and 1, negative n, r beyond
 # n, n and r at the 32-bit limits). Then the time under Node of three long
 # inputs, process start included.
 # Before that, the C library operations the software layer relies on
 # (tests/tools/libm_probe.cpp), WebAssembly's against the native glibc's:
 # the exact ones bit for bit, the double log and exp within a unit.
-# An input that differs only through the x87 logarithm near 1 (see below) is
-# reported and does not fail the run.
 # Usage: scripts/compare-wasm.sh [count, default 1000] [seed]
 #
 # Installs what the browser edition's build needs (scripts/setup.sh web)
@@ -83,36 +81,7 @@ paste -d ' ' "$out/libm-native.txt" "$out/libm-wasm.txt" | awk '
 
 # The inputs: the recorded extreme ones, then the random ones.
 inputs=$out/compare-inputs.txt
-cat >"$inputs" <<'END'
-0.5 10 5
--0.5 10 2
-0.99999 0 100
-0.99999 0 80
-0.9999999999999999 352 1301
-0.87142596417153606 -82 36
-0.999999999 -60 3
-4.9406564584124654e-324 3 -2
-0x1.0000004p-54 1000 1
-0.44181433095825551 7 28
-1.5668993214658276e-294 2819 -1
-1e-300 50 -7
-1e-5 1000000 30
-0.5 40000 20000
-0.3 3000000 3000000
-0.25 67108864 16777216
-0.6 50000 100000000
-0.5 2147483647 2147483647
-0.5 2147483647 1073741823
-0.5 2147483647 0
-1e-300 2147483647 -2147483648
-1e-300 2147483647 0
-0.5 -2147483648 300
-0.999999999 -2147483648 200
-0.3 1000000000 300000000
-0.5 2147483648 5
-0.3 2147483646 2147483648
-0.26782510907753609 -2147483647 282
-END
+cp tests/recorded_inputs.txt "$inputs"
 recorded=$(wc -l <"$inputs")
 # p of every kind (ordinary, 10^-k, 1 - 10^-k, the largest double below 1,
 # outside 0...1, unreadable texts), n up to 20000 (some negative), r around
@@ -156,30 +125,13 @@ node "$program" <"$inputs" >"$got"
 numbered() { awk 'BEGIN { k = 1 } { print k ": " $0 } /^status [0-9]+$/ { k++ }' "$1"; }
 total=$(wc -l <"$inputs")
 different=$(diff <(numbered "$want") <(numbered "$got") | sed -n 's/^[<>] \([0-9]*\): .*/\1/p' | sort -un || true)
-# Near 1 the x87 logarithm is a unit away from the correctly rounded one for
-# about one argument in ten, by no rule found so far, and the software layer
-# rounds correctly there. An input whose lines differ is run again with that
-# bit moved each way: if either prints the x87 unit's bytes, that bit alone
-# made the difference (it is counted and shown, and does not fail the run).
 ndiff=0
-nbit=0
 for k in $different; do
-  input=$(sed -n "${k}p" "$inputs")
-  expected=$(numbered "$want" | grep "^$k: " | sed "s/^$k: //")
-  explained=""
-  for units in 1 -1; do
-    if [ "$(echo "$input" | node "$program" "$units")" == "$expected" ]; then explained=$units; fi
-  done
-  if [ -n "$explained" ]; then
-    nbit=$((nbit + 1))
-    echo "LOG NEAR 1 A UNIT OFF ($explained): $input"
-  else
-    ndiff=$((ndiff + 1))
-    echo "DIFFERENT: $input"
-  fi
+  ndiff=$((ndiff + 1))
+  echo "DIFFERENT: $(sed -n "${k}p" "$inputs")"
   diff <(numbered "$want" | grep "^$k: ") <(numbered "$got" | grep "^$k: ") | head -n 8 || true
 done
-echo "compare-wasm: $((total - ndiff - nbit)) inputs print the same, $nbit differ by the x87 logarithm near 1 alone, $ndiff differently"
+echo "compare-wasm: $((total - ndiff)) inputs print the same, $ndiff differently"
 
 echo "== time under Node, process start included"
 for input in "0.5 10000000 5000000" "0.3 1000000000 300000000" "0.5 2147483647 2147483647"; do

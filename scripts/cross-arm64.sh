@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the core, tolmav-calc and the core tests for 64-bit ARM (where long
-# double is not the x87 format, so the software extended-precision layer is
-# used), runs the tests under qemu-aarch64, and checks that tolmav-calc prints
-# the same bytes as the native x86 build for a set of inputs.
+# Builds the core, tolmav-calc and the core tests for 64-bit ARM (the same
+# software extended-precision layer as on x86; long double is not the x87
+# format there), runs the tests under qemu-aarch64, and checks that
+# tolmav-calc prints the same bytes as the native x86 build for a set of
+# inputs.
 #
 # Installs the cross compiler, qemu-user and the GoogleTest sources when
 # missing (Debian packages only; GoogleTest is built here with the cross

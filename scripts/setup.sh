@@ -31,7 +31,7 @@ test_packages=(
   lintian appstream desktop-file-utils
   chromium chromium-driver python3-selenium
   webkit2gtk-driver xvfb xauth
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libmpfr-dev
   locales
   clang libclang-rt-14-dev
   valgrind

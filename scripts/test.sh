@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds TOLMAV and runs every test: the suite in a
-# release build, the core suite cross-built for ARM64 under qemu, the software
-# extended layer and the WebAssembly core against the x87 build byte for
-# byte, the suite again with AddressSanitizer and UBSan, the two-thread paths
+# release build, the core suite cross-built for ARM64 under qemu, the x87
+# unit's additions and the WebAssembly core against the release build byte
+# for byte (and, for information, what the x87 unit's own logarithm and
+# exponential would print on this processor), the suite again with AddressSanitizer and UBSan, the two-thread paths
 # under ThreadSanitizer, bounded fuzzing, a valgrind memcheck of the console
 # front end, the Debian package built and judged by its validators, and the
 # browser edition in headless chromium.
@@ -20,14 +21,16 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 echo "== ARM64 cross build, tests under qemu-aarch64, output against the release build"
 TOLMAV_NATIVE_BUILD=$PWD/build bash scripts/cross-arm64.sh
 
-echo "== the software extended layer on x86: tolmav-calc against the x87 build, byte for byte"
+echo "== the x87 unit's additions and products: tolmav-calc against the release build, byte for byte"
 bash scripts/compare-soft.sh 1000
 
-echo "== WebAssembly: the core under Node against the x87 tolmav-calc, byte for byte"
-# Fresh random inputs each run (the seed is printed). Differences that the
-# x87 logarithm near 1 alone explains are reported, not failed (see the
-# README, "Processors").
+echo "== WebAssembly: the core under Node against the release tolmav-calc, byte for byte"
+# Fresh random inputs each run (the seed is printed); any difference fails.
 bash scripts/compare-wasm.sh 1000
+
+echo "== for information: lines printed with the x87 unit's own logarithm and exponential"
+# Never fails: the processor's instructions are not the program's digits.
+bash scripts/compare-x87.sh 300
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SANITIZE=ON \

@@ -5,8 +5,7 @@
 #
 # Uses the build directory $TOLMAV_BUILD_DIR (default build), configuring it
 # if it does not exist, and builds tolmav-calc there. Valgrind cannot run a
-# sanitizer build. Valgrind computes x87 long doubles with 64-bit precision,
-# so the numbers may differ from a native run; only memory errors count here.
+# sanitizer build. Only memory errors count here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TOLMAV_BUILD_DIR:-build}

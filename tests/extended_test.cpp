@@ -1,6 +1,8 @@
 // The software extended-precision layer: its rounding rules on their own
-// (on every processor), values taken from the x87 unit, and on x86 the
-// software layer against the x87 unit side by side.
+// (on every processor), values taken from the x87 unit of an Intel
+// processor, and on x86 the software layer against the x87 unit side by
+// side: the additions and products bit for bit, the logarithm and the
+// exponential as a report on the processor at hand.
 #include "extended_soft.h"
 
 #include <bit>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "extended.h"
+#include "processor.h"
 
 namespace tolmav {
 namespace {
@@ -415,47 +418,12 @@ TEST(SoftPrecise, MatchesGlibcBinary128WhereItDecides) {
 
 #endif
 
-// Logarithms near 1 moved by a unit for the comparisons with the x87 unit:
-// exactly one 64-bit unit each way, nothing else moved, and back to the
-// correctly rounded value at 0.
-class MovedNearOneLogs : public ::testing::Test {
- protected:
-  void TearDown() override { soft::move_near_one_logs(0); }
-};
-
-TEST_F(MovedNearOneLogs, OneUnitEachWayNearOneOnly) {
-  const double near_one[] = {0.72, 0.73217489092246391, 0.99999, 1.0 - 0x1p-53, 1.0 + 0x1p-52, 1.25, 1.28};
-  const double elsewhere[] = {1.0, 0.71, 0.5, 1.29, 2.0, 1e-300, 12345.0};
-  for (const double x : near_one) {
-    const Wide rounded = soft::log64(x);
-    const Wide unit = unit_of(rounded);
-    soft::move_near_one_logs(1);
-    const Wide away = soft::log64(x);
-    soft::move_near_one_logs(-1);
-    const Wide toward = soft::log64(x);
-    soft::move_near_one_logs(0);
-    EXPECT_TRUE(soft::log64(x) == rounded) << std::hexfloat << x;
-    // Away from zero by a unit of the rounded value; toward zero by a unit
-    // of the value below it (half as big just above a power of two).
-    EXPECT_TRUE(soft::wide_math::fabs(away) - soft::wide_math::fabs(rounded) == unit) << std::hexfloat << x;
-    EXPECT_TRUE(soft::wide_math::fabs(rounded) - soft::wide_math::fabs(toward) == unit_of(toward)) << std::hexfloat << x;
-    EXPECT_EQ(negative(away), negative(rounded));
-  }
-  for (const double x : elsewhere) {
-    const Wide rounded = soft::log64(x);
-    for (const int units : {1, -1}) {
-      soft::move_near_one_logs(units);
-      EXPECT_TRUE(soft::log64(x) == rounded) << std::hexfloat << x << " moved " << units;
-    }
-  }
-}
-
 // ---- The software layer against the x87 unit ---------------------------------
 
 #if TOLMAV_HAVE_X87
 
-Wide hardware_log(double x) { return static_cast<Wide>(std::log(static_cast<long double>(x))); }
-Wide hardware_exp(double x) { return static_cast<Wide>(std::exp(static_cast<long double>(x))); }
+using extended::x87::hardware_exp;
+using extended::x87::hardware_log;
 
 // Doubles to try: raw bit patterns (any sign and size) and values of the
 // kinds the arithmetic meets.
@@ -505,87 +473,82 @@ TEST(SoftAgainstX87, AdditionsAndDifferencesBitForBit) {
   }
 }
 
-// The additions and the product after the logarithm, given the x87
-// logarithm, match bit for bit: whatever differs comes from the logarithm.
+// The additions and the product after the logarithm, and the rounding of
+// the exponential to double, match bit for bit, given the same 64-bit
+// logarithm or exponential: the model's, or the unit's own.
 TEST(SoftAgainstX87, ArithmeticAroundTheLogarithmBitForBit) {
   Doubles d(12);
   for (int k = 0; k < 200'000; ++k) {
     const double x = d.probability(), y = (k % 3 == 0) ? d.any() : d.count();
-    const double got = static_cast<double>(soft::multiply64(hardware_log(x), wide(y)));
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(extended::x87::times(extended::x87::log_of(x), y)))
-        << std::hexfloat << x << " " << y;
+    for (const Wide log_x : {soft::log64_cached(x), static_cast<Wide>(hardware_log(x))}) {
+      const double got = static_cast<double>(soft::multiply64(log_x, wide(y)));
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got),
+                std::bit_cast<std::uint64_t>(extended::x87::times(static_cast<long double>(log_x), y)))
+          << std::hexfloat << x << " " << y;
+    }
     const double i = d.index(), s = (k % 3 == 0) ? d.any() : d.sum();
-    const double step = static_cast<double>(soft::add64(hardware_log(i), wide(s)));
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(step), std::bit_cast<std::uint64_t>(extended::x87::log_add(i, s)))
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::log_add(i, s)), std::bit_cast<std::uint64_t>(extended::x87::log_add(i, s)))
+        << std::hexfloat << i << " " << s;
+    const Wide log_i = static_cast<Wide>(hardware_log(i));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(soft::add64(log_i, wide(s)))),
+              std::bit_cast<std::uint64_t>(static_cast<double>(hardware_log(i) + s)))
         << std::hexfloat << i << " " << s;
     const double e = (k % 3 == 0) ? d.any() : -745.0 + 1455.0 * d.unit();
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(hardware_exp(e))),
-              std::bit_cast<std::uint64_t>(extended::x87::exp(e)))
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(soft::exp(e)), std::bit_cast<std::uint64_t>(extended::x87::exp(e)))
+        << std::hexfloat << e;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<Wide>(hardware_exp(e)))),
+              std::bit_cast<std::uint64_t>(static_cast<double>(hardware_exp(e))))
         << std::hexfloat << e;
   }
 }
 
-// The x87 logarithm and exponential are not correctly rounded. The software
-// ones stay within a unit of them, and where the logarithm goes through the
-// instruction FYL2X (|x - 1| > 0.29: every index of the running sums) they
-// match all but a few in ten thousand.
+// The x87 logarithm and exponential instructions are not specified to the
+// bit, and vendors differ: this compares the model with the processor at
+// hand and prints what it finds beside the processor. Everywhere the unit
+// lies within one unit of the model's 64-bit value (its documented accuracy
+// is about a unit). On Intel processors, whose FYL2X the model follows, the
+// logarithm through that instruction (|x - 1| > 0.29: every index of the
+// running sums) must also match all but a few in ten thousand; near 1 and
+// for the exponential no vendor's rule is known, and only the figures are
+// printed. (Measured on an AMD EPYC: 4 % of the indices and 7 % of x < 0.71
+// differ in the last bit, and 17 % near 1, 9 % of exponentials.)
 TEST(SoftAgainstX87, LogarithmAndExponentialWithinAUnit) {
+  const test::Processor processor = test::this_processor();
+  std::printf("processor: %s\n", processor.describe().c_str());
   Doubles d(13);
   struct Count {
     const char* name;
     int tried = 0, differ = 0;
-  } indices{"log of an index"}, low{"log of x < 0.71"}, near_one{"log of x near 1"}, exps{"exp"};
+  } indices{"log of an index"}, low{"log of x < 0.71 or x > 1.29"}, near_one{"log of x near 1"}, exps{"exp"};
   for (int k = 0; k < 60'000; ++k) {
-    const double xs[] = {d.index(), 0.71 * d.unit(), d.probability()};
-    Count* counts[] = {&indices, &low, &near_one};
-    for (int j = 0; j < 3; ++j) {
-      const double x = xs[j];
-      if (!(x > 0.0)) continue;
-      Count& c = (j == 2 && std::fabs(x - 1.0) > 0.29) ? low : *counts[j];
+    const double near = (k % 2 == 0) ? 0.71 + 0.58 * d.unit() : 1.0 - std::ldexp(d.unit() + 0.5, -static_cast<int>(d.next() % 52) - 2);
+    const double xs[] = {d.index(), 0.71 * d.unit(), d.probability(), near};
+    for (const double x : xs) {
+      if (!(x > 0.0) || x == 1.0) continue;
+      Count& c = std::fabs(x - 1.0) <= 0.29 ? near_one : (x == std::floor(x) ? indices : low);
       bool undecided = false;
-      const Wide s = soft::log64(x, &undecided), h = hardware_log(x);
+      const Wide s = soft::log64(x, &undecided), h = static_cast<Wide>(hardware_log(x));
       ASSERT_FALSE(undecided) << std::hexfloat << x;
-      ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h)) << std::hexfloat << x << " " << hex(s) << " " << hex(h);
+      ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h))
+          << std::hexfloat << x << " " << hex(s) << " " << hex(h) << " on " << processor.describe();
       ++c.tried;
       c.differ += (s != h);
     }
     const double e = -745.0 + 1455.0 * d.unit();
     bool undecided = false;
-    const Wide s = soft::exp64(e, &undecided), h = hardware_exp(e);
+    const Wide s = soft::exp64(e, &undecided), h = static_cast<Wide>(hardware_exp(e));
     ASSERT_FALSE(undecided) << std::hexfloat << e;
-    ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h)) << std::hexfloat << e;
+    ASSERT_LE(soft::wide_math::fabs(s - h), unit_of(h)) << std::hexfloat << e << " on " << processor.describe();
     ++exps.tried;
     exps.differ += (s != h);
   }
   for (const Count* c : {&indices, &low, &near_one, &exps}) {
     std::printf("%s: %d of %d differ from the x87 unit in the last bit\n", c->name, c->differ, c->tried);
   }
-  EXPECT_LT(indices.differ, indices.tried / 2000);
-  EXPECT_LT(low.differ, low.tried / 100);
-}
-
-// Near 1 the x87 logarithm is the software one, moved by at most one unit:
-// the move the comparisons try is enough to explain any difference there.
-TEST_F(MovedNearOneLogs, TheX87ValueNearOneIsOneOfTheThree) {
-  Doubles d(14);
-  int moved = 0;
-  for (int k = 0; k < 20'000; ++k) {
-    const double x = (k % 2 == 0) ? 0.71 + 0.58 * d.unit() : 1.0 - std::ldexp(d.unit() + 0.5, -static_cast<int>(d.next() % 52) - 2);
-    if (x == 1.0) continue;
-    const Wide h = hardware_log(x);
-    bool found = false;
-    for (const int units : {0, 1, -1}) {
-      soft::move_near_one_logs(units);
-      if (soft::log64(x) == h) {
-        found = true;
-        moved += units != 0;
-        break;
-      }
-    }
-    soft::move_near_one_logs(0);
-    ASSERT_TRUE(found) << std::hexfloat << x << " " << hex(h);
+  if (processor.intel()) {
+    EXPECT_LT(indices.differ, indices.tried / 2000);
+    EXPECT_LT(low.differ, low.tried / 100);
   }
-  std::printf("near 1: %d of 20000 x87 logarithms a unit from the correctly rounded one\n", moved);
 }
 
 // The running sum from several starting points: the software chain and the

@@ -1,7 +1,9 @@
 // An independent evaluation of the binomial arithmetic, for tests and fuzzers:
-// every step written out again from the rules, in long double and double,
-// calling no function of the program. The fifteen-digit rounding is the text
-// algorithm of text_references.h. It needs the 80-bit extended long double
+// every step written out again from the rules, in long double and double. It
+// takes one thing from the program: the model of the logarithm and the
+// exponential (extended_soft.h), which defines the digits on every processor
+// and is checked against its defining rule on its own (model_test.cpp). The
+// fifteen-digit rounding is the text algorithm of text_references.h. It needs the 80-bit extended long double
 // (x86); kExtendedLongDouble says whether this build has it.
 #pragma once
 
@@ -13,11 +15,37 @@
 #include <string>
 #include <vector>
 
+#include "extended_soft.h"
 #include "text_references.h"
 
 namespace tolmav::reference {
 
 inline constexpr bool kExtendedLongDouble = std::numeric_limits<long double>::digits == 64;
+
+// The logarithm and the exponential with 64-bit significands that the
+// evaluation takes: the model (the default), or for a comparison with the
+// processor at hand the x87 unit's own logl and expl.
+struct Transcendentals {
+  long double (*log)(double);
+  long double (*exp)(double);
+};
+
+inline long double model_log(double x) {
+  // The small whole numbers come from the model's table, so that the
+  // running sums keep p's and 1 - p's logarithms among the remembered ones.
+  if (x >= 1.0 && x == std::floor(x)) return static_cast<long double>(extended::soft::log64_index(x));
+  return static_cast<long double>(extended::soft::log64_cached(x));
+}
+inline long double model_exp(double x) { return static_cast<long double>(extended::soft::exp64(x)); }
+inline long double hardware_log(double x) { return std::log(static_cast<long double>(x)); }
+inline long double hardware_exp(double x) { return std::exp(static_cast<long double>(x)); }
+
+inline Transcendentals& transcendentals() {
+  static Transcendentals chosen{model_log, model_exp};
+  return chosen;
+}
+inline long double log_ext(double x) { return transcendentals().log(x); }
+inline long double exp_ext(double x) { return transcendentals().exp(x); }
 
 // One "%lf" conversion under the "C" rules, of any length.
 inline std::string format(const char* pattern, double value) {
@@ -39,7 +67,7 @@ class Sums {
 // One step of a running sum: log i in extended precision plus the sum,
 // rounded to double.
 inline double step(double sum, std::int64_t i) {
-  return static_cast<double>(std::log(static_cast<long double>(static_cast<double>(i))) + sum);
+  return static_cast<double>(log_ext(static_cast<double>(i)) + sum);
 }
 
 // Every sum recomputed from 1, as the literal loops do.
@@ -73,7 +101,7 @@ using Messages = std::vector<std::string>;
 inline double round15(double a) { return round15_by_text(a); }
 
 inline double logpow(double x, double y, Messages& messages) {
-  if (x != 0.0) return round15(static_cast<double>(std::log(static_cast<long double>(x)) * y));
+  if (x != 0.0) return round15(static_cast<double>(log_ext(x) * y));
   if (y == 0.0) return 0.0;
   messages.push_back("logpow(x,y) error\n" + format("x=0 y=%lf\n", y));
   return 0.0;
@@ -117,7 +145,7 @@ inline double tolmav(Sums& sums, double p, std::int32_t n, std::int32_t r, Messa
     return 0.0;
   }
   if (b < -700.0) return 0.0;
-  return round15(static_cast<double>(std::exp(static_cast<long double>(b))));
+  return round15(static_cast<double>(exp_ext(b)));
 }
 
 // What one EXCUTE computes: the single term, the sum, and every message in
@@ -134,9 +162,8 @@ struct Evaluation {
 // the margin, so that long loops stay quick. Only for p strictly in (0, 1).
 inline bool surely_below_window(Sums& sums, double p, std::int32_t n, std::int64_t i) {
   const double log_comb = logcomb(sums, n, static_cast<std::int32_t>(i));
-  const long double power_p = std::log(static_cast<long double>(p)) * static_cast<long double>(i);
-  const long double power_q =
-      std::log(static_cast<long double>(static_cast<double>(1.0L - p))) * static_cast<long double>(n - i);
+  const long double power_p = log_ext(p) * static_cast<long double>(i);
+  const long double power_q = log_ext(static_cast<double>(1.0L - p)) * static_cast<long double>(n - i);
   const long double margin = 1e-12L * (std::fabs(power_p) + std::fabs(power_q)) + 1e-6L;
   return log_comb + power_p + power_q < -700.0L - margin;
 }

@@ -206,7 +206,7 @@ TEST(ReferenceTable, TheTermIsTheExtendedExponentialRounded) {
   for (const ExpCase& c : cases) {
     SCOPED_TRACE(hex(c.log_b));
     if (ref::kExtendedLongDouble) {
-      EXPECT_EQ(hex(ref::round15(static_cast<double>(std::exp(static_cast<long double>(c.log_b))))), hex(c.term));
+      EXPECT_EQ(hex(ref::round15(static_cast<double>(ref::exp_ext(c.log_b)))), hex(c.term));
     }
     EventList sink;
     EXPECT_EQ(hex(binomial_from_logcomb(0.5, 0.0, 0.0, c.log_b, sink)), hex(c.term));

@@ -4,17 +4,11 @@
 // writes to standard output what `tolmav-calc P N R 2>&1; echo "status $?"`
 // prints: the result lines and the messages in the order they come, then
 // "status 0".
-// With the software extended layer, an argument of 1 or -1 first moves every
-// logarithm near 1 by that many units in its 64th bit
-// (extended::soft::move_near_one_logs), to see whether a line that differs
-// from the x87 unit's comes from that one bit.
-// Usage: calc_lines [1 | -1] < inputs
+// Usage: calc_lines < inputs
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
-
-#include "extended.h"
 
 #include "engine.h"
 
@@ -37,8 +31,7 @@ class Output : public tolmav::ResultView, public tolmav::MessageSink {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1) tolmav::extended::soft::move_near_one_logs(std::stoi(argv[1]));
+int main() {
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream fields(line);
