@@ -1,8 +1,8 @@
 // The cheap term path against the exact operations it stands for, bit for
 // bit: each rounding on its own (random values, values built to sit on or
-// beside a boundary), then every term of whole windows. Run in both builds
-// (the x87 unit and TOLMAV_SOFT_EXTENDED=ON): the exact side is the build's
-// own extended layer.
+// beside a boundary), then every term of whole windows. The exact side is
+// the build's own extended layer (software, or the x87 unit's additions with
+// TOLMAV_SOFT_EXTENDED=OFF).
 #include "fast_terms.h"
 
 #include <algorithm>
