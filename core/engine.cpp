@@ -137,7 +137,10 @@ constexpr double kTermWork = 1000.0;
 constexpr i64 kParallelTerms = 16384;
 
 // Terms are evaluated in chunks of this many.
-constexpr i64 kTermChunk = 4096;
+constexpr i64 kTermChunk = WindowChunks::kSize;
+
+std::atomic<std::uint64_t> parallel_windows{0};
+std::atomic<std::uint64_t> fallbacks{0};
 
 // What every term of one run shares.
 struct Terms {
@@ -201,20 +204,18 @@ bool rounded_terms(const LogSumTable& table, const Terms& terms, i64 first, i64 
 class ParallelTerms {
  public:
   ParallelTerms(const LogSumTable& table, const Terms& terms, i64 first, i64 second)
-      : first_(first),
-        second_(second),
-        chunks_((second - first) / kTermChunk + 1),
+      : chunks_{first, second},
         slots_(static_cast<std::size_t>(kRing * kTermChunk)),
         scratch_{std::vector<double>(2 * kTermChunk), std::vector<double>(2 * kTermChunk)},
-        work_(chunks_, kRing, [this, &table, terms](i64 k, int lane) {
+        work_(chunks_.count(), kRing, [this, &table, terms](i64 k, int lane) {
           if (!rounded_terms(table, terms, first_of(k), size_of(k), scratch_[lane].data(), slot(k))) {
             failed_.store(true);
           }
         }) {}
 
-  i64 chunks() const { return chunks_; }
-  i64 first_of(i64 chunk) const { return first_ + chunk * kTermChunk; }
-  i64 size_of(i64 chunk) const { return std::min(kTermChunk, second_ - first_of(chunk) + 1); }
+  i64 chunks() const { return chunks_.count(); }
+  i64 first_of(i64 chunk) const { return chunks_.first_of(chunk); }
+  i64 size_of(i64 chunk) const { return chunks_.size_of(chunk); }
 
   // The rounded terms of chunk k, waiting or helping until they are there;
   // null if a term raised a message.
@@ -231,7 +232,7 @@ class ParallelTerms {
 
   double* slot(i64 k) { return slots_.data() + (k % kRing) * kTermChunk; }
 
-  const i64 first_, second_, chunks_;
+  const WindowChunks chunks_;
   std::vector<double> slots_;
   std::vector<double> scratch_[2];  // one per lane
   std::atomic<bool> failed_{false};
@@ -352,8 +353,10 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   const bool quiet = smooth.at(peak) + tolerance < 690.0L;
   if (quiet && second - first + 1 >= kParallelTerms) {
     const i64 last_term = std::min(second, last_that_counts(smooth, peak, second, tolerance));
+    parallel_windows.fetch_add(1, std::memory_order_relaxed);
     const std::optional<double> sum = sum_in_parallel(table, terms, first, last_term, window_progress);
     if (sum || messages.stopped()) return sum;
+    fallbacks.fetch_add(1, std::memory_order_relaxed);
   }
   double sum = 0.0;
   LogSumReader ascending(table), descending(table);
@@ -371,6 +374,13 @@ std::optional<double> evaluate(const Inputs& in, MessageSink& sink, RunControl* 
   fast::count_terms(evaluated);
   if (messages.stopped()) return std::nullopt;
   return sum;
+}
+
+PassCounts pass_counts() { return PassCounts{parallel_windows.load(), fallbacks.load()}; }
+
+void reset_pass_counts() {
+  parallel_windows.store(0);
+  fallbacks.store(0);
 }
 
 bool calculate(ResultView& view, MessageSink& messages, RunControl* control) {

@@ -16,6 +16,7 @@
 #include "log_sums.h"
 #include "round15.h"
 #include "text.h"
+#include "watchdog.h"
 
 namespace tolmav {
 namespace {
@@ -231,6 +232,81 @@ TEST(EngineAgainstDirect, LargeInputsMatchTheStepByStepEngine) {
       {"0.999", "30000000", "29990000", 0x0p+0, 0x1.fffff9d87a8cep-1, ""},
   };
   for (const Recorded& c : cases) expect_recorded(c);
+}
+
+// ---- The two-thread pass --------------------------------------------------------
+
+// The chunks of a window cover it exactly: in order, each starting where the
+// one before ended, none empty or longer than kSize, the last ending at the
+// window's end. A chunk a term short or long would drop or add a term.
+TEST(WindowChunks, CoverTheWindowExactlyInOrder) {
+  constexpr std::int64_t size = WindowChunks::kSize;
+  const std::pair<std::int64_t, std::int64_t> windows[] = {
+      {0, 0}, {5, 5}, {0, size - 1}, {0, size}, {1, size}, {0, 2 * size - 1}, {0, 2 * size}, {-7, 3 * size + 11},
+      {1'000'000'000, 1'000'016'384}, {1'073'741'823 - 600'000, 1'073'741'823 + 600'000}, {0, 2'147'483'647}};
+  for (const auto& [first, second] : windows) {
+    SCOPED_TRACE(std::to_string(first) + " .. " + std::to_string(second));
+    const WindowChunks chunks{first, second};
+    std::int64_t next = first;
+    for (std::int64_t k = 0; k < chunks.count(); ++k) {
+      ASSERT_EQ(chunks.first_of(k), next) << "chunk " << k;
+      ASSERT_GE(chunks.size_of(k), 1) << "chunk " << k;
+      ASSERT_LE(chunks.size_of(k), size) << "chunk " << k;
+      if (k + 1 < chunks.count()) {
+        ASSERT_EQ(chunks.size_of(k), size) << "chunk " << k;
+      }
+      next += chunks.size_of(k);
+    }
+    EXPECT_EQ(next, second + 1);
+  }
+}
+
+// A view that moves a watchdog on as the lines come, so that a run that
+// hangs fails naming its input and the line it was waiting for.
+class WatchedView : public Recorder {
+ public:
+  WatchedView(const Inputs3& in, test::Watchdog& dog) : Recorder(in.p, in.n, in.r), dog_(dog), name_(describe(in)) {
+    dog_.at(name_ + ": the first line");
+  }
+  void set_single_line(const std::string& text) override {
+    Recorder::set_single_line(text);
+    dog_.at(name_ + ": the second line, after the first");
+  }
+  static std::string describe(const Inputs3& in) { return std::string("p=") + in.p + " n=" + in.n + " r=" + in.r; }
+
+ private:
+  test::Watchdog& dog_;
+  std::string name_;
+};
+
+// Wide windows take the two-thread pass and keep it to the end: a fallback
+// to the term-by-term loop would give the same digits much more slowly, so
+// only this count shows it. Each input runs several times (a fault in the
+// hand-over between the threads may hang one run in a few), under a
+// watchdog that names the input and the line a hung run waits for.
+TEST(EnginePass, WideWindowsTakeTheTwoThreadPassWithoutFallback) {
+  struct Case {
+    Inputs3 in;
+    int runs;
+  };
+  const Case cases[] = {
+      {{"0.5", "2147483647", "2147483647"}, 2}, {{"0.3", "1000000000", "300000000"}, 8},
+      {{"0.5", "174713330", "87454253"}, 8},    {{"0.25", "67108864", "16777216"}, 2},
+      {{"0.9", "123456789", "111111111"}, 2},  {{"0.5", "1000000", "500000"}, 8},
+      {{"0.3", "2147483646", "2147483647"}, 2},
+  };
+  test::Watchdog dog("EnginePass.WideWindowsTakeTheTwoThreadPassWithoutFallback", std::chrono::seconds(60));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WatchedView::describe(c.in));
+    for (int run = 0; run < c.runs; ++run) {
+      reset_pass_counts();
+      WatchedView view(c.in, dog);
+      ASSERT_TRUE(calculate(view, view));
+      const PassCounts counts = pass_counts();
+      EXPECT_EQ(counts.parallel_windows, 1u);
+      ASSERT_EQ(counts.fallbacks, 0u) << "run " << run;
+    }
+  }
 }
 
 // ---- Stopping ----------------------------------------------------------------

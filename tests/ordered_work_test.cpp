@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "watchdog.h"
+
 namespace tolmav {
 namespace {
 
@@ -61,8 +63,12 @@ constexpr int kValuesPerPlace = 64;
 // places that the work fills with the item's number (-1 before any). While
 // the caller holds an item it lets the second thread fill every other place
 // it may (up to the ring's limit) and checks that its own place is still
-// intact.
+// intact. Every fifth item takes a while, so that one reported done before
+// its work has finished is seen as such. Each wait is bounded: a hang fails
+// naming the item waited for.
 void take_in_order(i64 count, i64 ahead, OrderedWork::StartThread start, Log& log) {
+  test::Watchdog dog("OrderedWork: " + std::to_string(count) + " items, " + std::to_string(ahead) + " ahead",
+                     std::chrono::seconds(20));
   std::vector<double> ring(static_cast<std::size_t>(ahead * kValuesPerPlace), -1.0);
   std::atomic<i64> released{0};  // as the caller sees it
   std::atomic<int> overrun{0};   // items started before their place was free
@@ -70,12 +76,14 @@ void take_in_order(i64 count, i64 ahead, OrderedWork::StartThread start, Log& lo
   OrderedWork work(count, ahead, [&](i64 k, int lane) {
     log.begin(k, lane);
     if (k >= released.load(relaxed) + ahead) overrun.fetch_add(1, relaxed);
+    if (k % 5 == 2) std::this_thread::sleep_for(std::chrono::microseconds(100));
     double* place = ring.data() + (k % ahead) * kValuesPerPlace;
     for (int j = 0; j < kValuesPerPlace; ++j) place[j] = static_cast<double>(k);
     log.end(k, lane);
     items_finished.fetch_add(1, relaxed);
   }, start);
   for (i64 k = 0; k < count; ++k) {
+    dog.at("item " + std::to_string(k));
     work.wait(k);
     ASSERT_TRUE(log.finished[static_cast<std::size_t>(k)].load(relaxed)) << "item " << k << " done when wait returns";
     const double* place = ring.data() + (k % ahead) * kValuesPerPlace;
@@ -94,6 +102,7 @@ void take_in_order(i64 count, i64 ahead, OrderedWork::StartThread start, Log& lo
     work.release(k);
   }
   EXPECT_EQ(overrun.load(), 0) << "an item claimed before its ring place was released";
+  dog.at("the second thread's end, once every item was taken");
 }
 
 TEST(OrderedWork, DoesEveryItemOnceAndGivesThemInOrder) {
@@ -166,12 +175,15 @@ TEST(OrderedWork, GivingUpInTheMiddleEndsTheSecondThread) {
     SCOPED_TRACE(c.name);
     const i64 count = 2000;
     auto done = std::make_shared<std::atomic<i64>>(0);
+    test::Watchdog dog(std::string("OrderedWork giving up, ") + c.name, std::chrono::seconds(20));
     {
       OrderedWork work(count, c.ahead, [done](i64, int) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         done->fetch_add(1);
       });
+      dog.at("item 0");
       work.wait(0);
+      dog.at("the second thread's end after the caller gave up at item 0");
     }
     const i64 at_end = done->load();
     EXPECT_LT(at_end, 20) << "items done after the caller gave up";
