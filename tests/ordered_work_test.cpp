@@ -142,6 +142,24 @@ TEST(OrderedWork, TheTwoThreadsWorkInLanesOfTheirOwn) {
   EXPECT_EQ(log.lane_overlaps.load(), 0);
 }
 
+// An item the second thread is still working on is not yet done: wait
+// returns only after its work has finished.
+TEST(OrderedWork, WaitReturnsOnlyOnceTheItemsWorkHasFinished) {
+  std::atomic<bool> started{false}, finished{false};
+  test::Watchdog dog("OrderedWork.WaitReturnsOnlyOnceTheItemsWorkHasFinished", std::chrono::seconds(20));
+  OrderedWork work(1, 1, [&](i64, int lane) {
+    started.store(true);
+    if (lane == 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    finished.store(true);
+  });
+  // Left alone, only the second thread can claim the item.
+  dog.at("the second thread to start the item");
+  while (!started.load()) std::this_thread::yield();
+  dog.at("item 0");
+  work.wait(0);
+  EXPECT_TRUE(finished.load()) << "wait returned while the item's work was still running";
+}
+
 std::atomic<int> starts_refused{0};
 std::thread refuse_to_start(std::function<void()>) {
   starts_refused.fetch_add(1);
