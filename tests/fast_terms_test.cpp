@@ -364,6 +364,39 @@ TEST(FastLogTimes, TiesOfBothRoundings) {
   }
 }
 
+// The product's two roundings at a tie, worked out outside the program with
+// exact integers: log x = M 2^-64 times y has a 65- to 67-bit product whose
+// dropped bits are exactly a half. Where the 64 bits kept end in 0xBFF (odd)
+// the tie goes up to 0xC00, itself a tie of the rounding to double, which
+// goes up too; where they end in 0x400 (even) the tie stays down, and the
+// double rounds down from its own tie. A tie always up, always down or to
+// odd gives another double in one of each pair.
+TEST(FastLogTimes, TiesWorkedOutByHand) {
+  struct Case {
+    std::uint64_t significand;
+    i64 y;
+    double expected;  // for the positive product
+  };
+  const Case cases[] = {
+      {0xfb09d0ddecfb7aaaULL, 3, 0x1.788eb94ce3794p+1}, {0xbbf4944653e8c556ULL, 3, 0x1.19eede697ddd2p+1},
+      {0xb86d3685371f9666ULL, 5, 0x1.cd11084d09cf0p+1}, {0x801bd3596431299aULL, 5, 0x1.4045905f7a7aep+1},
+      {0xd878dbfde25b6924ULL, 7, 0x1.7ad380fc4c200p+2}, {0xed243592d8da96dcULL, 7, 0x1.9eff5dc0fb7e8p+2},
+  };
+  for (const Case& c : cases) {
+    for (const bool negative_log : {false, true}) {
+      for (const int shift : {0, 1, 20}) {
+        for (const i64 sign : {1, -1}) {
+          const i64 y = sign * (c.y << shift);
+          const double magnitude = std::ldexp(c.expected, shift);
+          const double want = (negative_log != (sign < 0)) ? -magnitude : magnitude;
+          EXPECT_SAME_BITS(fast::log_times(extended::LogParts{negative_log, c.significand, -64}, y), want,
+                           "significand " + std::to_string(c.significand) + " times " + std::to_string(y));
+        }
+      }
+    }
+  }
+}
+
 // ---- Whole windows ---------------------------------------------------------
 
 struct Window {
