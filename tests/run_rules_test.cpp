@@ -322,5 +322,83 @@ TEST(RunRules, TheCalculationReadsTheTextsAndItsMessagesComeInOrder) {
   }
 }
 
+// A screen that can report a Cancel only when asked (a page whose worker
+// reads its messages when the rules ask): counts the asks, with the time
+// since the click of each, and says yes from the ask numbered yes_at on.
+class AskedScreen : public RunScreen {
+ public:
+  AskedScreen(RunClock& clock, int yes_at) : clock_(clock), yes_at_(yes_at) {}
+  void clear_lines() override {}
+  void set_single_line(const std::string&) override {}
+  void set_cumulative_line(const std::string& text) override { cumulative = text; }
+  bool show_box(const std::string&) override { return true; }
+  void close_box() override {}
+  void show_progress() override { progress_up = true; }
+  void set_progress(double) override {}
+  void close_progress() override { progress_up = false; }
+  bool cancel_requested() override {
+    EXPECT_TRUE(progress_up) << "asked for a Cancel with no dialog to press it in";
+    asked_at.push_back(clock_.now());
+    return yes_at_ > 0 && static_cast<int>(asked_at.size()) >= yes_at_;
+  }
+  void run_ended(bool) override {}
+
+  std::vector<std::chrono::nanoseconds> asked_at;
+  bool progress_up = false;
+  std::string cumulative = "unchanged";
+
+ private:
+  RunClock& clock_;
+  const int yes_at_;
+};
+
+// While the progress dialog is up, the rules ask the screen for a Cancel once
+// every refresh period of computing, and not before the dialog is up; the
+// first yes stops the run at that very call.
+TEST(RunRules, AskTheScreenForACancelEveryRefreshWhileTheDialogIsUp) {
+  for (const int yes_at : {0, 3}) {
+    SCOPED_TRACE(yes_at);
+    FakeClock clock;
+    AskedScreen screen(clock, yes_at);
+    RunRules rules(screen, clock, {"p", "n", "r"});
+    rules.begin();
+    int stopped_at_ms = -1;
+    for (int t = kReportMs; t <= 1000; t += kReportMs) {
+      clock.time += milliseconds(kReportMs);
+      if (!rules.keep_going(kFraction)) {
+        stopped_at_ms = t;
+        break;
+      }
+    }
+    rules.finish(stopped_at_ms < 0);
+    if (yes_at == 0) {
+      // Asked at 550, 600, ... 1000 ms: ten times in the 500 ms after the
+      // dialog came up at 500 ms.
+      ASSERT_EQ(screen.asked_at.size(), 10u);
+      EXPECT_EQ(stopped_at_ms, -1);
+    } else {
+      ASSERT_EQ(screen.asked_at.size(), 3u);
+      EXPECT_EQ(stopped_at_ms, 650) << "the third ask, at 650 ms, says yes";
+      EXPECT_TRUE(screen.cumulative == "unchanged" || screen.cumulative.empty()) << screen.cumulative;
+    }
+    for (std::size_t k = 0; k < screen.asked_at.size(); ++k) {
+      EXPECT_EQ(screen.asked_at[k] - kClick, milliseconds(550 + 50 * static_cast<int>(k))) << "ask " << k;
+    }
+  }
+}
+
+// The same with the real calculation of the widest window on the real
+// clock: the engine reports its progress often enough while it computes for
+// the rules to ask, and a Cancel reported by the screen ends the run before
+// its cumulative line is written.
+TEST(RunRules, AScreensCancelStopsTheWidestWindow) {
+  SteadyRunClock clock;
+  AskedScreen screen(clock, 1);
+  RunRules rules(screen, clock, {"0.5", "2147483647", "2147483647"}, false, milliseconds(0));
+  EXPECT_FALSE(rules.run(calculate));
+  EXPECT_GE(screen.asked_at.size(), 1u);
+  EXPECT_TRUE(screen.cumulative == "unchanged" || screen.cumulative.empty()) << screen.cumulative;
+}
+
 }  // namespace
 }  // namespace tolmav
