@@ -49,7 +49,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMAV_SAN
 cmake --build build-tsan -j "$jobs" --target core_tests ordered_work_tests window_tests
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" \
-  -R '^(OrderedWork|Engine[A-Za-z]*|ReferenceEdges|Window)\.'
+  -R '^(OrderedWork|Engine[A-Za-z]*|ReferenceEdges|RunHandoff|Window)\.'
 
 echo "== fuzzing: conversions, round15, the engine and the cheap term path against their references"
 TOLMAV_FUZZ_SECONDS=${TOLMAV_FUZZ_SECONDS:-60} bash scripts/fuzz.sh

@@ -8,10 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -35,7 +33,7 @@ constexpr int kProgressSteps = 1000;
 constexpr int kTickMs = 20;
 // How long closing the window waits for a stopped run to wind down before
 // leaving it behind; the engine stops within a fraction of a second.
-constexpr auto kWorkerGrace = std::chrono::seconds(2);
+constexpr std::chrono::milliseconds kWorkerGrace{2000};
 
 void setPixelSize(QWidget* widget, int pixels) {
   QFont font = widget->font();
@@ -147,127 +145,6 @@ void TForm1::Screen::show_progress() {
   dialog->setValue(0);
 }
 
-// One click of EXCUTE: the worker's view of the window (a snapshot of the
-// three texts; lines and messages forwarded to the run's rules on the
-// window's thread) and the state both threads share. The rules and
-// everything they draw belong to the window's thread; the worker only posts
-// to it, and never once the run is cancelled or the window is gone.
-struct TForm1::Run : tolmav::ResultView,
-                     tolmav::MessageSink,
-                     tolmav::RunControl,
-                     std::enable_shared_from_this<Run> {
-  Run(TForm1* window, tolmav::RunTexts texts, bool returnFocus)
-      : rules(*window->screen_, window->clock_, texts, returnFocus,
-              std::chrono::milliseconds(window->progressDelayMs_)),
-        texts_(std::move(texts)),
-        window_(window) {}
-
-  // Window's thread only.
-  tolmav::RunRules rules;
-
-  // Worker side.
-  std::string p_text() override { return texts_.p; }
-  std::string n_text() override { return texts_.n; }
-  std::string r_text() override { return texts_.r; }
-
-  void set_single_line(const std::string& text) override {
-    post([text](Run& run) { run.rules.set_single_line(text); });
-  }
-
-  void set_cumulative_line(const std::string& text) override {
-    post([text](Run& run) { run.rules.set_cumulative_line(text); });
-  }
-
-  // Waits until the rules on the window's thread have shown the box and it
-  // is gone, or until the run is cancelled.
-  void ShowMessage(const std::string& text) override {
-    std::unique_lock lock(mutex_);
-    if (!window_ || cancelled_) return;
-    answered_ = false;
-    postLocked([text](Run& run) {
-      run.rules.ShowMessage(text);
-      if (!run.rules.running()) run.cancel();
-      run.answer();
-    });
-    changed_.wait(lock, [this] { return answered_ || cancelled_ || !window_; });
-  }
-
-  bool keep_going(double fraction_done) override {
-    fraction_.store(fraction_done, std::memory_order_relaxed);
-    return !stop_.load(std::memory_order_relaxed);
-  }
-
-  // The worker's last act: tell the window, then mark the run finished.
-  void finish(bool completed, std::exception_ptr error) {
-    std::lock_guard lock(mutex_);
-    if (window_) {
-      QMetaObject::invokeMethod(
-          window_,
-          [w = window_, run = shared_from_this(), completed, error] {
-            w->runFinished(run, completed, error);
-          },
-          Qt::QueuedConnection);
-    }
-    finished_ = true;
-    changed_.notify_all();
-  }
-
-  // Window side: stops the worker and wakes it wherever it waits.
-  void cancel() {
-    std::lock_guard lock(mutex_);
-    cancelLocked();
-  }
-
-  void answer() {
-    std::lock_guard lock(mutex_);
-    answered_ = true;
-    changed_.notify_all();
-  }
-
-  // Cuts the run off from a window that is going away. Returns true when the
-  // worker finished within the grace time.
-  bool abandon() {
-    std::unique_lock lock(mutex_);
-    window_ = nullptr;
-    cancelLocked();
-    return changed_.wait_for(lock, kWorkerGrace, [this] { return finished_; });
-  }
-
-  double fraction() const { return fraction_.load(std::memory_order_relaxed); }
-
- private:
-  // With the mutex held: stop the worker and wake it wherever it waits.
-  void cancelLocked() {
-    cancelled_ = true;
-    stop_.store(true);
-    changed_.notify_all();
-  }
-
-  template <class F>
-  void post(F f) {
-    std::lock_guard lock(mutex_);
-    if (!window_ || cancelled_) return;
-    postLocked(std::move(f));
-  }
-
-  // Runs f on the window's thread; dropped with the window if it goes first.
-  template <class F>
-  void postLocked(F f) {
-    QMetaObject::invokeMethod(
-        window_, [run = shared_from_this(), f = std::move(f)] { f(*run); }, Qt::QueuedConnection);
-  }
-
-  const tolmav::RunTexts texts_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  TForm1* window_;
-  bool cancelled_ = false;
-  bool answered_ = false;
-  bool finished_ = false;
-  std::atomic<bool> stop_{false};
-  std::atomic<double> fraction_{0.0};
-};
-
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       calculation_(tolmav::calculate),
@@ -310,11 +187,18 @@ void TForm1::Button2Click() {
   Button2->setEnabled(false);
   // The texts are read here, on the window's thread; the worker sees only
   // this snapshot.
+  // The worker's lines and boxes reach the rules on this window's thread
+  // through its event queue; a call queued for a window that is gone is
+  // dropped with it.
   auto run = std::make_shared<Run>(
-      this,
+      *screen_, clock_,
       tolmav::RunTexts{Edit1->text().toStdString(), Edit2->text().toStdString(),
                        Edit3->text().toStdString()},
-      returnFocus);
+      returnFocus, std::chrono::milliseconds(progressDelayMs_),
+      [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); },
+      [this](const std::shared_ptr<Run>& finished, bool completed, std::exception_ptr error) {
+        runFinished(finished, completed, error);
+      });
   run_ = run;
   run->rules.begin();
   if (worker_.joinable()) worker_.join();
@@ -379,7 +263,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::stopWorker() {
   if (!run_) return;
-  if (run_->abandon()) {
+  if (run_->abandon(kWorkerGrace)) {
     worker_.join();
   } else {
     // Still inside one long step of the calculation; it touches nothing of

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine.h"
+#include "run_handoff.h"
 #include "run_rules.h"
 #include "ui_Unit1.h"
 
@@ -61,7 +62,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  struct Run;
+  // One click of EXCUTE: the worker's view of the window (a snapshot of
+  // the three texts; lines and boxes handed to the run's rules on the
+  // window's thread) and the state both threads share.
+  using Run = tolmav::RunHandoff;
   class Screen;
 
   void applyFonts();
