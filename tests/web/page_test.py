@@ -242,6 +242,32 @@ class MessageBoxTest(PageTest):
         self.excute("0.5", "10", "5")
         self.assertEqual(self.wait_lines(30), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
 
+    def test_an_exceptions_text_ends_with_a_period_by_the_rule(self):
+        # The words of a trap are the engine's own (WebKit's end with a
+        # bracket, Chromium's with a letter), so the rule is checked on
+        # exceptions whose words the test chooses, in every engine: a worker
+        # that throws an Error with the n text as its message for the p text
+        # "@throw". A final "." is added only after a character that sorts
+        # after it.
+        anchor = "const texts = [p, n, r].map((t) => cString(mod, t));"
+        self.patched_site(anchor, anchor + '\n  if (p === "@throw") throw new Error(n);')
+        cases = [
+            ("ends in a letter x", "Error: ends in a letter x."),
+            ("ends in a bracket (x)", "Error: ends in a bracket (x)"),
+            ("ends in a period.", "Error: ends in a period."),
+            ("ends in a slash /", "Error: ends in a slash /."),
+            ("ends in a comma,", "Error: ends in a comma,"),
+            ("", "Error."),
+        ]
+        for words, expected in cases:
+            with self.subTest(words=words):
+                self.excute("@throw", words, "5")
+                title, message = self.wait_box()
+                self.assertEqual((title, message), ("Tolmav", expected))
+                self.assertTrue(shown(self.driver, "BoxIcon"))
+                self.dismiss_box()
+                self.assertEqual(self.wait_lines(), ("", ""))
+
 
 class FormTest(PageTest):
     def test_tab_order(self):
