@@ -1,6 +1,9 @@
 // Prints table rows for tests/reference_test.cpp: the single term, the sum and
 // the messages of each input by the independent reference evaluation.
 // Usage: print_reference_rows P N R [P N R ...]
+// Build: g++ -std=c++20 -O2 -ffp-contract=off -Icore tests/tools/print_reference_rows.cpp
+//        build/core/libtolmav_core.a (the reference takes the model's
+//        logarithm and exponential from the core)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
