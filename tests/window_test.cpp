@@ -610,10 +610,14 @@ TEST_F(Window, ExcuteClearsBothLinesUntilTheirNewValuesAreKnown) {
 // ---------------------------------------------------------------------------
 // Progress and cancel
 
-// The progress dialog's half second counts computing only: a box kept up
-// three times as long brings no dialog; the computing after it does.
+// The progress dialog's delay counts computing only: a box kept up three
+// times as long brings no dialog; the computing after it does. The delay is
+// a second here, not the half second of a real run, so that the time a
+// loaded machine takes to start the run and lay out its first line (up to
+// half a second seen under ThreadSanitizer) cannot bring the dialog before
+// the box is up.
 TEST_F(Window, TimeAtAMessageBoxDoesNotBringTheProgressDialog) {
-  constexpr int kDelay = 500;
+  constexpr int kDelay = 1000;
   form->setProgressDelay(kDelay);
   HeldCalculation calculation;
   calculation.boxes = 1;
