@@ -160,7 +160,10 @@ function placeProgress() {
 
 function closeProgress() {
   const dialog = $("Progress");
-  if (dialog.contains(document.activeElement)) focusToExcute = true;
+  if (dialog.contains(document.activeElement)) {
+    focusToExcute = true;
+    document.activeElement.blur();
+  }
   dialog.hidden = true;
   $("Announce").textContent = "";
 }
@@ -187,6 +190,9 @@ function closeBox(dismissed) {
   if (!boxDone) return;
   const done = boxDone;
   boxDone = null;
+  // A hidden button keeps the focus until the browser next lays out the
+  // page; let go of it now, so that the focus is nowhere rather than there.
+  if ($("Box").contains(document.activeElement)) document.activeElement.blur();
   $("Box").hidden = true;
   $("Shade").hidden = true;
   $("Form1").inert = false;
