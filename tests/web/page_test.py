@@ -628,36 +628,52 @@ class AccessibilityTest(PageTest):
     def test_progress_dialog_is_announced_and_cancelled_from_the_keyboard(self):
         # The fifth box of p = 1.5, n = r = 10^6 brings the progress dialog.
         # It leaves the focus on the box, so a status line tells of it; Tab
-        # goes between the box's OK and its Cancel, and Enter there cancels.
-        self.excute("1.5", "1000000", "1000000")
-        for _ in range(4):
-            self.wait_box()
-            self.press(Keys.ENTER)
-        self.wait_box()
-        wait(self.driver, lambda d: shown(d, "Progress"), 10, "no progress dialog with the fifth box")
-        told = self.driver.execute_script("""
-            const dialog = document.getElementById('Progress');
-            const name = document.getElementById(dialog.getAttribute('aria-labelledby')).textContent;
-            const status = [...document.querySelectorAll('[role=status], [aria-live=polite], [aria-live=assertive]')]
-              .filter((e) => !e.closest('[hidden]') && !dialog.contains(e)).map((e) => e.textContent);
-            return [dialog.getAttribute('role'), name, status];""")
-        role, name, status = told
-        self.assertEqual([role, name], ["dialog", "Tolmav"])
-        self.assertTrue(any("計算中" in s for s in status), status)
-        order = []
-        for _ in range(3):
-            self.press(Keys.TAB)
-            order.append(self.active_id())
-        self.assertEqual(order, ["ProgressCancel", "BoxOk", "ProgressCancel"])
-        self.press(Keys.ENTER)
-        self.assertEqual(self.wait_lines(5), ("Ｂ(p,n,r)=0.000000\n", ""))
-        self.assertFalse(shown(self.driver, "Box"))
-        self.assertEqual(self.active_id(), "Button2")
-        self.assertNotIn("計算中", "".join(self.driver.execute_script(
-            "return [...document.querySelectorAll('[role=status]')].map((e) => e.textContent)")))
+        # goes between the box's OK and its Cancel, where Enter cancels, and
+        # so does Escape, as in the window's progress dialog. The focus then
+        # goes to EXCUTE, also when the run did not start there.
+        storm = "#p=1.5&n=1000000&r=1000000"
+        cases = [
+            ("Enter, the run started by EXCUTE", Keys.ENTER,
+             lambda: (self.open(self.server.url), self.excute("1.5", "1000000", "1000000"))),
+            ("Escape, the run started by a link", Keys.ESCAPE,
+             lambda: (self.driver.get("about:blank"), self.open(self.server.url + storm))),
+        ]
+        for name, key, start in cases:
+            with self.subTest(case=name):
+                start()
+                for _ in range(4):
+                    self.wait_box()
+                    self.press(Keys.ENTER)
+                self.wait_box()
+                wait(self.driver, lambda d: shown(d, "Progress"), 10, "no progress dialog with the fifth box")
+                role, name, status = self.driver.execute_script("""
+                    const dialog = document.getElementById('Progress');
+                    const name = document.getElementById(dialog.getAttribute('aria-labelledby')).textContent;
+                    const status = [...document.querySelectorAll('[role=status], [aria-live=polite], [aria-live=assertive]')]
+                      .filter((e) => !e.closest('[hidden]') && !dialog.contains(e)).map((e) => e.textContent);
+                    return [dialog.getAttribute('role'), name, status];""")
+                self.assertEqual([role, name], ["dialog", "Tolmav"])
+                self.assertTrue(any("計算中" in s for s in status), status)
+                order = []
+                for _ in range(3):
+                    self.press(Keys.TAB)
+                    order.append(self.active_id())
+                self.assertEqual(order, ["ProgressCancel", "BoxOk", "ProgressCancel"])
+                self.press(key)
+                self.assertEqual(self.wait_lines(5), ("Ｂ(p,n,r)=0.000000\n", ""))
+                self.assertFalse(shown(self.driver, "Box"))
+                self.assertEqual(self.active_id(), "Button2")
+                self.assertNotIn("計算中", "".join(self.driver.execute_script(
+                    "return [...document.querySelectorAll('[role=status]')].map((e) => e.textContent)")))
 
     def test_focus_is_visible(self):
         # Wherever Tab takes the focus, and on a box's OK, an outline shows it.
+        if WEBKIT and not self.driver.execute_script("return document.hasFocus()"):
+            # WebKit matches :focus only in the focused window, and
+            # MiniBrowser's window, once resized on the virtual display that
+            # has no window manager, is never focused again.
+            self.skipTest("MiniBrowser's resized window does not have the focus")
+
         def outline():
             return self.driver.execute_script("""
                 const style = getComputedStyle(document.activeElement);
