@@ -20,7 +20,7 @@ from selenium.webdriver.common.by import By
 
 shots = [
     # name, width, height, phone, inputs, what to wait for
-    ("web-screenshot.png", 480, 240, False, ("0.5", "10", "5"), "lines"),
+    ("web-screenshot.png", 480, 280, False, ("0.5", "10", "5"), "lines"),
     ("web-screenshot-narrow.png", 360, 640, True, ("0.5", "10", "5"), "lines"),
     ("web-screenshot-narrow-box.png", 360, 640, True, ("-0.5", "10", "2"), "box"),
 ]
