@@ -9,8 +9,12 @@
 #   bash scripts/setup.sh test      everything: the tests, fuzzing, valgrind,
 #                                   the package validators, the browser
 #                                   tests' chromium, WebKitGTK and their
-#                                   drivers (and a virtual display), and the
-#                                   locales the tests run under (the default)
+#                                   drivers (and a virtual display), the
+#                                   accessibility checker they inject into
+#                                   the page (axe-core from npm, at the
+#                                   version tests/web/package-lock.json
+#                                   pins), and the locales the tests run
+#                                   under (the default)
 set -euo pipefail
 
 set_name=${1:-test}
@@ -82,4 +86,17 @@ done
 if [ "$generate" -eq 1 ]; then
   echo "setup: generating locales ${locales_needed[*]}"
   as_root locale-gen >/dev/null
+fi
+
+# The browser tests' accessibility checker: exactly the version the lock file
+# names, from the npm registry, into tests/web/node_modules/.
+# npm comes with some builds of nodejs and is a package of its own in Debian.
+web_tests=$(cd "$(dirname "$0")/../tests/web" && pwd)
+if ! command -v npm >/dev/null; then
+  echo "setup: installing npm"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
+fi
+if ! (cd "$web_tests" && npm ls --silent axe-core >/dev/null 2>&1); then
+  echo "setup: installing axe-core for the browser tests (npm ci in tests/web)"
+  (cd "$web_tests" && npm ci --silent --no-audit --no-fund)
 fi

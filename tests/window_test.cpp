@@ -336,20 +336,92 @@ TEST_F(Window, NoButtonIsDefaultAndEnterRunsNothing) {
   EXPECT_TRUE(form->isVisible());
 }
 
-TEST_F(Window, FieldsAndResultLinesHaveAccessibleNames) {
-  const std::pair<QWidget*, const char*> named[] = {
-      {form->Edit1, "p"}, {form->Edit2, "n"}, {form->Edit3, "r"}};
-  for (const auto& [w, name] : named) {
-    SCOPED_TRACE(name);
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->text(QAccessible::Name), name);
+// What a screen reader is told of the window, read through Qt's
+// accessibility interface as an assistive technology reads it.
+
+// Every interface below root in the tree, depth first.
+std::vector<QAccessibleInterface*> descendants(QAccessibleInterface* root) {
+  std::vector<QAccessibleInterface*> all;
+  for (int i = 0; i < root->childCount(); ++i) {
+    QAccessibleInterface* child = root->child(i);
+    if (!child) continue;
+    all.push_back(child);
+    const std::vector<QAccessibleInterface*> below = descendants(child);
+    all.insert(all.end(), below.begin(), below.end());
   }
-  const QString single = form->Label5->accessibleName();
-  const QString cumulative = form->Label6->accessibleName();
-  EXPECT_FALSE(single.isEmpty());
-  EXPECT_FALSE(cumulative.isEmpty());
-  EXPECT_NE(single, cumulative);
+  return all;
+}
+
+// The fields by names that say what they are; the result lines by the line
+// they show (a label's name stands in place of its text, so a fixed name
+// would hide the result), or by what they will show while empty.
+TEST_F(Window, FieldsAndLinesReachTheAccessibilityTreeByName) {
+  struct Case {
+    const char* name;
+    QAccessible::Role role;
+    const char* beforeRun;  // the name before EXCUTE
+    const char* afterRun;   // and after 0.5, 10, 5
+    const char* description;
+  };
+  const Case cases[] = {
+      {"Edit1", QAccessible::EditableText, "p:発生確率", "p:発生確率", ""},
+      {"Edit2", QAccessible::EditableText, "n:試行回数", "n:試行回数", ""},
+      {"Edit3", QAccessible::EditableText, "r:発生回数", "r:発生回数", ""},
+      {"Label5", QAccessible::StaticText, "B(p,n,r)", "Ｂ(p,n,r)=0.246094", "ちょうど r 回発生する確率"},
+      {"Label6", QAccessible::StaticText, "ΣB(r)", "ΣＢ(r<=5)=0.623047", "r 回以下発生する累積確率"},
+  };
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+  ASSERT_NE(window, nullptr);
+  const auto check = [&](bool afterRun) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (afterRun ? " after the run" : " before the run"));
+      QWidget* w = form->findChild<QWidget*>(c.name);
+      ASSERT_NE(w, nullptr);
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      ASSERT_NE(a, nullptr);
+      EXPECT_GE(window->indexOfChild(a), 0) << "a child of the window in the tree";
+      EXPECT_EQ(a->role(), c.role);
+      EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(afterRun ? c.afterRun : c.beforeRun));
+      EXPECT_EQ(a->text(QAccessible::Description), QString::fromUtf8(c.description));
+    }
+  };
+  check(false);
+  execute("0.5", "10", "5");
+  check(true);
+}
+
+// A message box is an alert in the tree, among the application's windows,
+// with the title as its name, the message as its text, and its OK.
+TEST_F(Window, MessageBoxesReachTheAccessibilityTree) {
+  QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+  ASSERT_NE(application, nullptr);
+  struct Seen {
+    bool inTree;
+    QAccessible::Role role;
+    QString name;
+    QString value;
+    int okButtons;
+  };
+  std::vector<Seen> seen;
+  BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& boxes) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    int okButtons = 0;
+    for (QAccessibleInterface* d : descendants(a)) {
+      okButtons += d->role() == QAccessible::Button && d->text(QAccessible::Name) == "OK";
+    }
+    seen.push_back({application->indexOfChild(a) >= 0, a->role(), a->text(QAccessible::Name),
+                    a->text(QAccessible::Value), okButtons});
+    BoxWatcher::pressOk(box, boxes);
+  });
+  execute("-0.5", "10", "2");
+  ASSERT_EQ(seen.size(), 4u);
+  for (const Seen& box : seen) {
+    EXPECT_TRUE(box.inTree);
+    EXPECT_EQ(box.role, QAccessible::AlertMessage);
+    EXPECT_EQ(box.name, "Tolmav");
+    EXPECT_EQ(box.value, "tolmav() error p < 0: p=-0.500000\n");
+    EXPECT_EQ(box.okButtons, 1);
+  }
 }
 
 TEST_F(Window, HasTheProgramsIcon) {

@@ -63,19 +63,23 @@ QStringList japaneseFamilies() {
 // progress dialog and EXCUTE.
 class TForm1::Screen : public tolmav::RunScreen {
  public:
-  explicit Screen(TForm1& form) : form_(form) {}
+  // Takes the names of the empty lines from the form.
+  explicit Screen(TForm1& form)
+      : form_(form),
+        singleName_(form.Label5->accessibleName()),
+        cumulativeName_(form.Label6->accessibleName()) {}
 
   void clear_lines() override {
-    setCaption(form_.Label5, QString());
-    setCaption(form_.Label6, QString());
+    setLine(form_.Label5, QString(), singleName_);
+    setLine(form_.Label6, QString(), cumulativeName_);
   }
 
   void set_single_line(const std::string& text) override {
-    setCaption(form_.Label5, QString::fromStdString(text));
+    setLine(form_.Label5, QString::fromStdString(text), singleName_);
   }
 
   void set_cumulative_line(const std::string& text) override {
-    setCaption(form_.Label6, QString::fromStdString(text));
+    setLine(form_.Label6, QString::fromStdString(text), cumulativeName_);
   }
 
   // Cancel reaches the rules directly (TForm1::cancelRun), which close the
@@ -111,7 +115,18 @@ class TForm1::Screen : public tolmav::RunScreen {
   }
 
  private:
+  // A label's accessible name stands in place of its text for a screen
+  // reader, so a line that shows a result is named by that result (it
+  // begins with what it is, "Ｂ(p,n,r)="); an empty line keeps the form's
+  // name for it. Each change of the name reaches the reader as an event.
+  static void setLine(QLabel* label, const QString& text, const QString& emptyName) {
+    setCaption(label, text);
+    label->setAccessibleName(text.isEmpty() ? emptyName : text.trimmed());
+  }
+
   TForm1& form_;
+  const QString singleName_;
+  const QString cumulativeName_;
 };
 
 void TForm1::Screen::show_progress() {
@@ -146,11 +161,9 @@ void TForm1::Screen::show_progress() {
 }
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent),
-      calculation_(tolmav::calculate),
-      screen_(std::make_unique<Screen>(*this)),
-      ticker_(new QTimer(this)) {
+    : QWidget(parent), calculation_(tolmav::calculate), ticker_(new QTimer(this)) {
   setupUi(this);
+  screen_ = std::make_unique<Screen>(*this);
   move(192, 133);
   applyFonts();
   for (QLineEdit* edit : {Edit1, Edit2, Edit3}) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

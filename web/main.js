@@ -20,6 +20,7 @@ let worker = null;
 let running = false;      // from EXCUTE until the run has ended
 let cancelTimer = 0;
 let ended = false;
+let focusToExcute = false;  // the focus was in the progress dialog when it closed
 
 function startWorker() {
   const w = new Worker("worker/worker.js");
@@ -87,9 +88,11 @@ function runEnded(returnFocus) {
   clearTimeout(cancelTimer);
   running = false;
   runButton.disabled = false;
-  if (returnFocus && (document.activeElement === document.body || !document.activeElement)) {
+  if ((returnFocus || focusToExcute) &&
+      (document.activeElement === document.body || !document.activeElement)) {
     runButton.focus();
   }
+  focusToExcute = false;
 }
 
 // Cancel in the progress dialog. At a box, the box goes and its answer says
@@ -125,18 +128,28 @@ function exceptionText(text) {
   return text !== "" && text[text.length - 1] > "." ? text + "." : text;
 }
 
-// ---- The progress dialog, below the form.
+// ---- The progress dialog, below the form (at the foot of a narrow
+// screen). It does not take the focus, which may be in a field being typed
+// into; a screen reader hears of it through the page's status line, and
+// Tab reaches its Cancel.
+
+const narrow = matchMedia("(max-width: 458.98px)");
 
 function showProgress() {
   const dialog = $("Progress");
   $("ProgressBar").value = 0;
   dialog.hidden = false;
   placeProgress();
+  $("Announce").textContent = $("ProgressTitle").textContent + " " + $("ProgressText").textContent;
 }
 
 function placeProgress() {
   const dialog = $("Progress");
   if (dialog.hidden) return;
+  if (narrow.matches) {
+    dialog.style.left = dialog.style.top = "";
+    return;
+  }
   const form = $("Fit").getBoundingClientRect();
   const width = dialog.offsetWidth;
   const viewport = document.documentElement.clientWidth;
@@ -146,7 +159,13 @@ function placeProgress() {
 }
 
 function closeProgress() {
-  $("Progress").hidden = true;
+  const dialog = $("Progress");
+  if (dialog.contains(document.activeElement)) {
+    focusToExcute = true;
+    document.activeElement.blur();
+  }
+  dialog.hidden = true;
+  $("Announce").textContent = "";
 }
 
 // ---- The message box: one at a time, modal to the form (the form is inert
@@ -160,7 +179,6 @@ function showBox(text, critical) {
   focusBeforeBox = document.activeElement;
   $("BoxText").textContent = text;
   $("BoxIcon").hidden = !critical;
-  $("Box").setAttribute("role", critical ? "alertdialog" : "dialog");
   $("Form1").inert = true;
   $("Shade").hidden = false;
   $("Box").hidden = false;
@@ -172,6 +190,9 @@ function closeBox(dismissed) {
   if (!boxDone) return;
   const done = boxDone;
   boxDone = null;
+  // A hidden button keeps the focus until the browser next lays out the
+  // page; let go of it now, so that the focus is nowhere rather than there.
+  if ($("Box").contains(document.activeElement)) document.activeElement.blur();
   $("Box").hidden = true;
   $("Shade").hidden = true;
   $("Form1").inert = false;
@@ -187,8 +208,18 @@ $("BoxOk").addEventListener("click", () => closeBox(true));
 $("Box").addEventListener("keydown", (event) => {
   if (event.key === "Escape") closeBox(true);
   // Focus stays on the box's one button, or goes to the progress dialog's
-  // Cancel when that is up.
-  if (event.key === "Tab" && $("Progress").hidden) event.preventDefault();
+  // Cancel when that is up, and back.
+  if (event.key === "Tab") {
+    event.preventDefault();
+    if (!$("Progress").hidden) $("ProgressCancel").focus();
+  }
+});
+$("Progress").addEventListener("keydown", (event) => {
+  if (event.key === "Escape") cancelRun();
+  if (event.key === "Tab" && boxDone) {
+    event.preventDefault();
+    $("BoxOk").focus();
+  }
 });
 
 // ---- EXIT: stops any run and ends the program as far as a page can.
@@ -203,6 +234,7 @@ function exitProgram() {
   window.close();
   // A tab the script did not open stays; leave it plainly ended.
   $("Fit").hidden = true;
+  $("Share").hidden = true;
   $("Update").hidden = true;
   $("Ended").hidden = false;
   document.title = "TOLMAV";
@@ -212,6 +244,78 @@ exitButton.addEventListener("click", exitProgram);
 runButton.addEventListener("click", startRun);
 $("ProgressCancel").addEventListener("click", cancelRun);
 addEventListener("resize", placeProgress);
+
+// ---- A link that carries the inputs: index.html#p=0.5&n=10&r=5. The
+// fragment never reaches the server. Opening such a link fills the fields
+// with its texts, as if typed, and computes as EXCUTE does.
+
+const KEYS = ["p", "n", "r"];
+
+// Percent-decodes what decodes and keeps the rest as it stands: a "%" that
+// starts no valid UTF-8 sequence is a "%" typed into the field.
+function decodeText(text) {
+  return text.replace(/(?:%[0-9A-Fa-f]{2})+/g, (run) => {
+    try {
+      return decodeURIComponent(run);
+    } catch {
+      return run;
+    }
+  });
+}
+
+// The three texts of a fragment ("#p=…&n=…&r=…", the first of each key;
+// other keys ignored, a missing one empty), or null when it has none of them.
+function inputsOfFragment(fragment) {
+  const texts = new Map();
+  for (const part of fragment.replace(/^#/, "").split("&")) {
+    const eq = part.indexOf("=");
+    const key = eq < 0 ? part : part.slice(0, eq);
+    if (KEYS.includes(key) && !texts.has(key)) texts.set(key, decodeText(eq < 0 ? "" : part.slice(eq + 1)));
+  }
+  return texts.size ? KEYS.map((key) => texts.get(key) ?? "") : null;
+}
+
+function linkOfInputs() {
+  const fragment = KEYS.map((key, i) => key + "=" + encodeURIComponent(edits[i].value)).join("&");
+  return location.href.replace(/#.*$/s, "") + "#" + fragment;
+}
+
+function openLink() {
+  const texts = inputsOfFragment(location.hash);
+  if (!texts || ended) return;
+  texts.forEach((text, i) => { edits[i].value = text; });
+  startRun();
+}
+
+// Copies the link of the current inputs; where the clipboard cannot be
+// written (no Clipboard API off HTTPS, or no permission), shows the link
+// selected for the user to copy.
+async function copyLink() {
+  const link = linkOfInputs();
+  const field = $("LinkText");
+  const note = $("CopyNote");
+  field.value = link;
+  note.textContent = "";
+  try {
+    await navigator.clipboard.writeText(link);
+    field.hidden = true;
+    note.textContent = "コピーしました";
+  } catch {
+    field.hidden = false;
+    field.focus();
+    field.select();
+    let copied = false;
+    try {
+      copied = document.execCommand("copy");
+    } catch {
+      copied = false;
+    }
+    if (copied) note.textContent = "コピーしました";
+  }
+}
+
+$("CopyLink").addEventListener("click", copyLink);
+addEventListener("hashchange", openLink);
 
 // ---- Offline use and new versions (sw/sw.js): a new version takes over as
 // soon as it is installed; the page reloads into it when nothing has been
@@ -237,3 +341,4 @@ function watchForUpdates() {
 
 startWorker();
 watchForUpdates();
+openLink();

@@ -54,9 +54,11 @@ class Server:
             self.proc = None
 
 
-def chromium(width=800, height=600):
+def chromium(width=800, height=600, mobile=False):
     """A fresh headless chromium with its own profile, viewport width x height
-    CSS pixels (or a WebKit session, with TOLMAV_BROWSER=webkit)."""
+    CSS pixels (or a WebKit session, with TOLMAV_BROWSER=webkit). mobile: as
+    a phone's browser, whose scrollbars lie over the page instead of taking
+    width from it."""
     if os.environ.get("TOLMAV_BROWSER") == "webkit":
         return webkit(width, height)
     profile = tempfile.mkdtemp(prefix="tolmav-chromium-")
@@ -71,7 +73,7 @@ def chromium(width=800, height=600):
     driver.set_window_size(width, height)
     # --window-size counts the window, not the page: set the page's own size.
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
     driver.tolmav_profile = profile
     return driver
 

@@ -1,7 +1,8 @@
 """The browser edition in Debian's chromium, headless, driven by Selenium:
 the page built by scripts/web.sh (dist/web/), served by scripts/web-serve.mjs.
 The expected lines come from the native tolmav-calc (TOLMAV_CALC, default
-build/cli/tolmav-calc).
+build/cli/tolmav-calc). The accessibility checks inject axe-core from
+tests/web/node_modules (scripts/setup.sh test installs it).
 
     /usr/bin/python3 tests/web/page_test.py [-v] [TestCase.test_name]
 """
@@ -14,6 +15,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
 import browser  # noqa: E402
@@ -26,6 +28,12 @@ TOLMAV_CALC = os.environ.get("TOLMAV_CALC", os.path.join(browser.ROOT, "build", 
 INT_MAX = "2147483647"
 P_NEGATIVE_BOX = "tolmav() error p < 0: p=-0.500000\n"
 P_ABOVE_ONE_BOX = "tolmav() error p > 1: p=1.500000\n"
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core", "axe.min.js")
+# WCAG 2.0, 2.1 and 2.2 at levels A and AA.
+AXE_TAGS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]
+WEBKIT = os.environ.get("TOLMAV_BROWSER") == "webkit"
+# Below this width the form does not fit with its margins: the touch layout.
+FORM_NEEDS = 459
 
 
 def native_lines(p, n, r):
@@ -38,6 +46,7 @@ def native_lines(p, n, r):
 class PageTest(unittest.TestCase):
     server = None
     width, height = 800, 600
+    mobile = False
 
     @classmethod
     def setUpClass(cls):
@@ -48,7 +57,7 @@ class PageTest(unittest.TestCase):
         cls.server.stop()
 
     def setUp(self):
-        self.driver = browser.chromium(self.width, self.height)
+        self.driver = browser.chromium(self.width, self.height, self.mobile)
         self.addCleanup(browser.quit, self.driver)
         self.open(self.server.url)
 
@@ -56,9 +65,11 @@ class PageTest(unittest.TestCase):
         """Opens the page and counts the message boxes it shows
         (window.boxesShown), since the next box can follow the last at once."""
         browser.open_page(self.driver, url)
+        # A link's run may have put its first box up already; the next one
+        # comes only after it is dismissed.
         self.driver.execute_script("""
-            window.boxesShown = 0;
             const box = document.getElementById('Box');
+            window.boxesShown = box.hidden ? 0 : 1;
             new MutationObserver(() => { if (!box.hidden) window.boxesShown++; })
               .observe(box, {attributes: true, attributeFilter: ['hidden']});""")
         self.boxes_seen = 0
@@ -104,6 +115,39 @@ class PageTest(unittest.TestCase):
 
     def dismiss_box(self):
         self.click("BoxOk")
+
+    def active_id(self):
+        return self.driver.execute_script("return document.activeElement && document.activeElement.id")
+
+    def press(self, key):
+        """A key pressed where the focus is."""
+        self.driver.switch_to.active_element.send_keys(key)
+
+    def fields(self):
+        return [self.driver.find_element(By.ID, id_).get_attribute("value") for id_ in ("Edit1", "Edit2", "Edit3")]
+
+    def axe_violations(self):
+        """What axe-core finds against WCAG levels A and AA on the page as it
+        stands: [rule, [element, ...]] for each rule broken."""
+        self.driver.execute_script(pathlib.Path(AXE).read_text(encoding="utf-8"))
+        result = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, {runOnly: {type: 'tag', values: arguments[0]}, resultTypes: ['violations']})
+              .then((r) => done(r.violations.map((v) => [v.id, v.nodes.map((n) => n.target.join(' '))])),
+                    (e) => done('axe-core failed: ' + e));""", AXE_TAGS)
+        self.assertIsInstance(result, list, result)
+        return result
+
+    def paste_clipboard(self):
+        """What the clipboard holds, pasted with Ctrl+V into a text area the
+        test adds to the page, as a user would paste it."""
+        self.driver.execute_script("""
+            const area = document.createElement('textarea');
+            area.id = 'PasteHere';
+            document.body.append(area);
+            area.focus();""")
+        self.press(Keys.CONTROL + "v")
+        return self.driver.find_element(By.ID, "PasteHere").get_attribute("value")
 
 
 class LinesTest(PageTest):
@@ -321,6 +365,7 @@ class FormTest(PageTest):
 
 class NarrowScreenTest(PageTest):
     width, height = 360, 640
+    mobile = True
 
     @unittest.skipIf(os.environ.get("TOLMAV_BROWSER") == "webkit",
                      "WebKitGTK's MiniBrowser keeps its window at least 447 px wide")
@@ -338,6 +383,433 @@ class NarrowScreenTest(PageTest):
                 self.assertEqual(client_width, 360)
 
 
+class WideLayoutTest(PageTest):
+    """On a screen wide enough for the form, the designed form at its places
+    and sizes, whatever the touch layout does below that width."""
+    width, height = 1024, 768
+
+    def test_the_designed_geometry(self):
+        # id, left, top, width, height (labels: sized by their text), font px.
+        designed = [
+            ("Label1", 48, 32, None, None, 24), ("Label7", 288, 24, None, None, 12),
+            ("Label8", 288, 40, None, None, 12), ("Label9", 288, 56, None, None, 12),
+            ("Label2", 64, 104, None, None, 21), ("Label3", 184, 104, None, None, 21),
+            ("Label4", 296, 104, None, None, 21),
+            ("Edit1", 96, 104, 81, 20, 12), ("Edit2", 208, 104, 81, 20, 12), ("Edit3", 320, 104, 81, 20, 12),
+            ("Button1", 72, 64, 57, 25, 12), ("Button2", 144, 64, 57, 25, 12),
+            ("Label5", 72, 136, None, None, 21), ("Label6", 72, 168, None, None, 21),
+        ]
+        self.excute("0.99999", "0", "80")
+        self.wait_lines()
+        measured = self.driver.execute_script("""
+            const form = document.getElementById('Form1').getBoundingClientRect();
+            return {
+              form: [form.left, form.top, form.width, form.height,
+                     getComputedStyle(document.getElementById('Form1')).overflow],
+              controls: arguments[0].map((id) => {
+                const e = document.getElementById(id), b = e.getBoundingClientRect();
+                return [id, b.left - form.left, b.top - form.top, b.width, b.height,
+                        parseFloat(getComputedStyle(e).fontSize)];
+              }),
+              lineHeight: document.getElementById('Label5').getBoundingClientRect().height,
+              share: document.getElementById('Share').getBoundingClientRect().top - form.bottom,
+            };""", [d[0] for d in designed])
+        self.assertEqual(measured["form"], [(1024 - 443) / 2, 8, 443, 213, "hidden"])
+        for (id_, left, top, width, height, font), got in zip(designed, measured["controls"]):
+            with self.subTest(control=id_):
+                self.assertEqual(got[1:3] + got[5:], [left, top, font])
+                if width is not None:
+                    self.assertEqual(got[3:5], [width, height])
+        # The 282-digit line stays one line, cut off at the form's edge.
+        self.assertLess(measured["lineHeight"], 2 * 21)
+        # The link control keeps off the form.
+        self.assertGreaterEqual(measured["share"], 0)
+
+
+class NarrowLayoutTest(PageTest):
+    """The touch layout on a 360 x 740 phone screen (SmallPhoneTest: 320 x
+    568). In WebKit, MiniBrowser's narrowest window, 447 pixels wide, which is
+    still too narrow for the form."""
+    width, height = 360, 740
+    mobile = True
+    CONTROLS = ["Edit1", "Edit2", "Edit3", "Button1", "Button2", "CopyLink"]
+
+    def viewport(self):
+        """The page's width and height; checks that the touch layout is the one
+        in use (in WebKit the window cannot be as narrow as asked)."""
+        width, height = self.driver.execute_script(
+            "return [document.documentElement.clientWidth, document.documentElement.clientHeight]")
+        if WEBKIT:
+            self.assertLess(width, FORM_NEEDS)
+        else:
+            self.assertEqual([width, height], [self.width, self.height])
+        return width, height
+
+    def rects(self, ids):
+        return self.driver.execute_script("""
+            return Object.fromEntries(arguments[0].map((id) => {
+              const e = document.getElementById(id), b = e.getBoundingClientRect();
+              return [id, {left: b.left, right: b.right, top: b.top, bottom: b.bottom,
+                           height: b.height, font: parseFloat(getComputedStyle(e).fontSize)}];
+            }));""", ids)
+
+    def outside(self, width):
+        """Every shown element of the page that reaches past its left or
+        right edge, and the page's scroll width."""
+        return self.driver.execute_script("""
+            const width = arguments[0];
+            const out = [...document.body.querySelectorAll('*')].filter((e) => {
+              if (!e.getClientRects().length || e.closest('.offscreen')) return false;
+              const b = e.getBoundingClientRect();
+              return b.left < 0 || b.right > width;
+            }).map((e) => e.id || e.localName);
+            return [out, document.documentElement.scrollWidth];""", width)
+
+    def test_one_column_in_tab_order_sized_for_fingers(self):
+        self.excute("0.5", "10", "5")
+        self.wait_lines()
+        width, _ = self.viewport()
+        r = self.rects(self.CONTROLS + ["Label1", "Label9", "Label2", "Label5", "Label6"])
+        for id_ in self.CONTROLS:
+            with self.subTest(control=id_):
+                self.assertGreaterEqual(r[id_]["height"], 44)
+                self.assertGreaterEqual(r[id_]["font"], 16)
+        # Title and legends, the fields one below the other with their
+        # captions, the two buttons side by side, the lines, the link.
+        self.assertLessEqual(r["Label1"]["bottom"], r["Label9"]["top"])
+        self.assertLessEqual(r["Label9"]["bottom"], r["Edit1"]["top"])
+        self.assertLess(r["Label2"]["right"], r["Edit1"]["left"])
+        self.assertLessEqual(r["Edit1"]["bottom"], r["Edit2"]["top"])
+        self.assertLessEqual(r["Edit2"]["bottom"], r["Edit3"]["top"])
+        self.assertLessEqual(r["Edit3"]["bottom"], r["Button1"]["top"])
+        self.assertEqual(r["Button1"]["top"], r["Button2"]["top"])
+        self.assertLessEqual(r["Button1"]["right"], r["Button2"]["left"])
+        self.assertLessEqual(r["Button2"]["bottom"], r["Label5"]["top"])
+        self.assertLessEqual(r["Label5"]["bottom"], r["Label6"]["top"])
+        self.assertLessEqual(r["Label6"]["bottom"], r["CopyLink"]["top"])
+        self.assertEqual(self.outside(width), [[], width])
+        # Tab goes down the column.
+        self.click("Edit1")
+        order = ["Edit1"]
+        for _ in range(len(self.CONTROLS) - 1):
+            self.press(Keys.TAB)
+            order.append(self.active_id())
+        self.assertEqual(order, self.CONTROLS)
+
+    def test_long_line_wraps_and_copies_whole(self):
+        self.excute("0.99999", "0", "80")
+        first, _ = self.wait_lines()
+        width, _ = self.viewport()
+        line = self.driver.execute_script("""
+            const e = document.getElementById('Label5'), b = e.getBoundingClientRect();
+            return [b.right, b.height / parseFloat(getComputedStyle(e).lineHeight),
+                    e.scrollWidth - e.clientWidth];""")
+        right, lines, cut = line
+        self.assertLessEqual(right, width)
+        self.assertGreaterEqual(lines, 5, "the line wraps")
+        self.assertLessEqual(cut, 0, "nothing of the line is cut off")
+        self.assertEqual(self.outside(width), [[], width])
+        # Selected whole and copied, the wrapped line is the one line.
+        self.driver.execute_script("""
+            const range = document.createRange();
+            range.selectNodeContents(document.getElementById('Label5'));
+            const s = getSelection(); s.removeAllRanges(); s.addRange(range);""")
+        self.press(Keys.CONTROL + "c")
+        self.assertEqual(self.paste_clipboard().rstrip("\n"), first.rstrip("\n"))
+
+    def test_boxes_and_progress_dialog_fit_the_screen(self):
+        # The fifth box of p = 1.5, n = r = 10^6 brings the progress dialog:
+        # both on the screen at once, neither covering the other's button.
+        self.excute("1.5", "1000000", "1000000")
+        for _ in range(4):
+            self.wait_box()
+            self.dismiss_box()
+        self.wait_box()
+        wait(self.driver, lambda d: shown(d, "Progress"), 10, "no progress dialog with the fifth box")
+        width, height = self.viewport()
+        r = self.rects(["Box", "Progress", "BoxOk", "ProgressCancel"])
+        for id_ in ("Box", "Progress"):
+            with self.subTest(window=id_):
+                self.assertGreaterEqual(r[id_]["left"], 0)
+                self.assertLessEqual(r[id_]["right"], width)
+                self.assertGreaterEqual(r[id_]["top"], 0)
+                self.assertLessEqual(r[id_]["bottom"], height)
+        for id_ in ("BoxOk", "ProgressCancel"):
+            with self.subTest(button=id_):
+                self.assertGreaterEqual(r[id_]["height"], 44)
+                on_top = self.driver.execute_script("""
+                    const b = document.getElementById(arguments[0]).getBoundingClientRect();
+                    const e = document.elementFromPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+                    return e && e.closest('button') && e.closest('button').id;""", id_)
+                self.assertEqual(on_top, id_)
+        self.click("ProgressCancel")
+        self.assertEqual(self.wait_lines(5), ("Ｂ(p,n,r)=0.000000\n", ""))
+
+
+@unittest.skipIf(WEBKIT, "WebKitGTK's MiniBrowser keeps its window at least 447 px wide")
+class SmallPhoneTest(NarrowLayoutTest):
+    width, height = 320, 568
+
+
+class AccessibilityTest(PageTest):
+    """Keyboard and screen reader, and axe-core's checks of WCAG levels A and
+    AA, on the designed form (NarrowAccessibilityTest: the touch layout)."""
+
+    def test_axe_finds_no_violations(self):
+        def with_lines():
+            self.excute("0.99999", "0", "80")
+            self.wait_lines()
+
+        def box_up():
+            self.excute("-0.5", "10", "2")
+            self.wait_box()
+
+        def box_and_progress():
+            self.excute("1.5", "1000000", "1000000")
+            for _ in range(4):
+                self.wait_box()
+                self.dismiss_box()
+            self.wait_box()
+            wait(self.driver, lambda d: shown(d, "Progress"), 10, "no progress dialog")
+
+        def link_shown():
+            self.driver.execute_script("Object.defineProperty(navigator, 'clipboard', {value: undefined})")
+            self.click("CopyLink")
+            wait(self.driver, lambda d: shown(d, "LinkText"), 10, "the link was not shown")
+
+        states = [("the form as it opens", lambda: None), ("both lines, the long one", with_lines),
+                  ("a message box up", box_up), ("a box and the progress dialog", box_and_progress),
+                  ("the link shown for copying", link_shown)]
+        for name, reach in states:
+            with self.subTest(state=name):
+                self.open(self.server.url)
+                reach()
+                self.assertEqual(self.axe_violations(), [])
+
+    def test_result_lines_are_live_regions(self):
+        # A screen reader reads out what changes inside a live region. EXCUTE
+        # clears both lines and each comes back, so even the same result
+        # again is a change it reads.
+        live = self.driver.execute_script("""
+            const live = (e) => {
+              for (; e; e = e.parentElement) {
+                const politeness = e.getAttribute('aria-live');
+                if (politeness) return politeness !== 'off';
+                const role = e.getAttribute('role');
+                if (['status', 'alert', 'log'].includes(role) || (e.localName === 'output' && !role)) return true;
+              }
+              return false;
+            };
+            window.changes = {Label5: [], Label6: []};
+            for (const id of ['Label5', 'Label6']) {
+              const e = document.getElementById(id);
+              let last = e.textContent;
+              new MutationObserver(() => {
+                if (e.textContent !== last) window.changes[id].push(last = e.textContent);
+              }).observe(e, {childList: true, characterData: true, subtree: true});
+            }
+            return ['Label5', 'Label6'].map((id) => live(document.getElementById(id)));""")
+        self.assertEqual(live, [True, True])
+        for _ in range(2):
+            self.excute("0.5", "10", "5")
+            first, second = self.wait_lines()
+        self.assertEqual(self.driver.execute_script("return window.changes"),
+                         {"Label5": [first, "", first], "Label6": [second, "", second]})
+
+    def test_focus_goes_to_ok_and_comes_back(self):
+        # p = -0.5, n = 10, r = 2: four boxes. Each takes the focus on its OK,
+        # which Enter presses; the focus goes back where it was, and to
+        # EXCUTE at the end of a run started from there.
+        def from_excute():
+            self.press(Keys.TAB)  # EXIT
+            self.press(Keys.TAB)  # EXCUTE
+            self.press(Keys.SPACE)
+
+        def typing_in_p():
+            # The run starts and the focus is in p before its first box comes.
+            self.driver.execute_script(
+                "document.getElementById('Button2').click(); document.getElementById('Edit1').focus();")
+
+        cases = [
+            ("EXCUTE from the keyboard", from_excute,
+             ["Button1", "Button2", "BoxOk", "BoxOk", "BoxOk", "BoxOk", "Button2"]),
+            ("typing in p as the boxes come", typing_in_p,
+             ["Edit1", "BoxOk", "Edit1", "BoxOk", "Edit1", "BoxOk", "Edit1", "BoxOk", "Edit1"]),
+        ]
+        for name, start, expected in cases:
+            with self.subTest(case=name):
+                self.open(self.server.url)
+                browser.type_inputs(self.driver, "-0.5", "10", "2")
+                self.driver.execute_script("""
+                    window.focusLog = [];
+                    document.addEventListener('focusin', (e) => window.focusLog.push(e.target.id));""")
+                start()
+                for _ in range(4):
+                    self.wait_box()
+                    self.assertEqual(self.active_id(), "BoxOk")
+                    self.press(Keys.ENTER)
+                self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.000000\n", "ΣＢ(r<=2)=0.000000\n"))
+                self.assertEqual(self.driver.execute_script("return window.focusLog"), expected)
+
+    def test_progress_dialog_is_announced_and_cancelled_from_the_keyboard(self):
+        # The fifth box of p = 1.5, n = r = 10^6 brings the progress dialog.
+        # It leaves the focus on the box, so a status line tells of it; Tab
+        # goes between the box's OK and its Cancel, where Enter cancels, and
+        # so does Escape, as in the window's progress dialog. The focus then
+        # goes to EXCUTE, also when the run did not start there.
+        storm = "#p=1.5&n=1000000&r=1000000"
+        cases = [
+            ("Enter, the run started by EXCUTE", Keys.ENTER,
+             lambda: (self.open(self.server.url), self.excute("1.5", "1000000", "1000000"))),
+            ("Escape, the run started by a link", Keys.ESCAPE,
+             lambda: (self.driver.get("about:blank"), self.open(self.server.url + storm))),
+        ]
+        for name, key, start in cases:
+            with self.subTest(case=name):
+                start()
+                for _ in range(4):
+                    self.wait_box()
+                    self.press(Keys.ENTER)
+                self.wait_box()
+                wait(self.driver, lambda d: shown(d, "Progress"), 10, "no progress dialog with the fifth box")
+                role, name, status = self.driver.execute_script("""
+                    const dialog = document.getElementById('Progress');
+                    const name = document.getElementById(dialog.getAttribute('aria-labelledby')).textContent;
+                    const status = [...document.querySelectorAll('[role=status], [aria-live=polite], [aria-live=assertive]')]
+                      .filter((e) => !e.closest('[hidden]') && !dialog.contains(e)).map((e) => e.textContent);
+                    return [dialog.getAttribute('role'), name, status];""")
+                self.assertEqual([role, name], ["dialog", "Tolmav"])
+                self.assertTrue(any("計算中" in s for s in status), status)
+                order = []
+                for _ in range(3):
+                    self.press(Keys.TAB)
+                    order.append(self.active_id())
+                self.assertEqual(order, ["ProgressCancel", "BoxOk", "ProgressCancel"])
+                self.press(key)
+                self.assertEqual(self.wait_lines(5), ("Ｂ(p,n,r)=0.000000\n", ""))
+                self.assertFalse(shown(self.driver, "Box"))
+                self.assertEqual(self.active_id(), "Button2")
+                self.assertNotIn("計算中", "".join(self.driver.execute_script(
+                    "return [...document.querySelectorAll('[role=status]')].map((e) => e.textContent)")))
+
+    def test_focus_is_visible(self):
+        # Wherever Tab takes the focus, and on a box's OK, an outline shows it.
+        if WEBKIT and not self.driver.execute_script("return document.hasFocus()"):
+            # WebKit matches :focus only in the focused window, and
+            # MiniBrowser's window, once resized on the virtual display that
+            # has no window manager, is never focused again.
+            self.skipTest("MiniBrowser's resized window does not have the focus")
+
+        def outline():
+            return self.driver.execute_script("""
+                const style = getComputedStyle(document.activeElement);
+                return [document.activeElement.id, style.outlineStyle, parseFloat(style.outlineWidth)];""")
+
+        self.click("Edit1")
+        seen = [outline()]
+        for _ in range(len(NarrowLayoutTest.CONTROLS) - 1):
+            self.press(Keys.TAB)
+            seen.append(outline())
+        self.excute("-0.5", "10", "2")
+        self.wait_box()
+        seen.append(outline())
+        self.assertEqual([s[0] for s in seen], NarrowLayoutTest.CONTROLS + ["BoxOk"])
+        for id_, style, width in seen:
+            with self.subTest(control=id_):
+                self.assertNotEqual(style, "none")
+                self.assertGreaterEqual(width, 1)
+
+
+class NarrowAccessibilityTest(AccessibilityTest):
+    width, height = 360, 740
+    mobile = True
+
+
+class LinkTest(PageTest):
+    """index.html#p=…&n=…&r=… fills the fields as typed and computes;
+    リンクをコピー makes such a link of the inputs."""
+
+    def open_link(self, fragment, page="index.html"):
+        self.driver.get("about:blank")
+        self.open(self.server.url + page + fragment)
+
+    def test_link_fills_the_fields_and_computes(self):
+        cases = [
+            ("#p=0.5&n=10&r=5", ["0.5", "10", "5"]),
+            ("#r=5&x=1&n=10&p=0.5&p=0.9", ["0.5", "10", "5"]),      # any order; other keys ignored; the first p
+            ("#n=10", ["", "10", ""]),                              # a text not given is an empty field
+            ("#p=%2B0%2C5&n=%20%2B10&r=3.9&", ["+0,5", " +10", "3.9"]),  # percent-encoded, read as typed
+            ("#p=0.5%&n=%E3%81%82%zz&r=%E0%A4", ["0.5%", "あ%zz", "%E0%A4"]),  # what does not decode stays
+            ("#p&n=&r=5#6", ["", "", "5#6"]),
+        ]
+        for fragment, texts in cases:
+            with self.subTest(fragment=fragment):
+                self.open_link(fragment)
+                self.assertEqual(self.wait_lines(), native_lines(*texts))
+                self.assertEqual(self.fields(), texts)
+
+    def test_changing_the_fragment_computes_again(self):
+        self.open_link("#p=0.5&n=10&r=5")
+        self.wait_lines()
+        self.driver.execute_script("location.hash = '#p=0.25&n=4&r=1'")
+        expected = native_lines("0.25", "4", "1")
+        wait(self.driver, lambda d: (text(d, "Label5"), text(d, "Label6")) == expected, 30,
+             "the new fragment was not computed")
+        self.assertEqual(self.fields(), ["0.25", "4", "1"])
+
+    def test_negative_p_link_gives_four_boxes_then_lines(self):
+        self.open_link("#p=-0.5&n=10&r=2")
+        for k in range(4):
+            self.assertEqual(self.wait_box(), ("Tolmav", P_NEGATIVE_BOX), "box %d" % (k + 1))
+            self.assertEqual(text(self.driver, "Label6"), "")
+            self.dismiss_box()
+        self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.000000\n", "ΣＢ(r<=2)=0.000000\n"))
+        self.assertEqual(self.boxes_shown(), 4)
+
+    def test_markup_in_the_fragment_is_only_text(self):
+        p = '<script>window.injected=1</script><img src=x onerror="window.injected=2">'
+        n = '"><b id=injected>10'
+        for fragment in ("#p=%s&n=%s&r=5" % (p, n),
+                         "#p=%s&n=%s&r=5" % (urllib.parse.quote(p, safe=""), urllib.parse.quote(n, safe=""))):
+            with self.subTest(fragment=fragment):
+                self.open_link(fragment)
+                self.assertEqual(self.wait_lines(), native_lines(p, n, "5"))
+                self.assertEqual(self.fields(), [p, n, "5"])
+                self.assertEqual(self.driver.execute_script(
+                    "return [window.injected, document.querySelectorAll('img, b, #injected').length]"),
+                    [None, 0])
+
+    def test_copied_link_reproduces_the_inputs(self):
+        texts = ["0,5 &n=3%", " +10#x", "5=あ"]
+
+        def selected_link():
+            # No Clipboard API (a page served over plain HTTP): the link is
+            # shown selected, for the user to copy.
+            wait(self.driver, lambda d: shown(d, "LinkText"), 10, "the link was not shown")
+            self.assertEqual(self.active_id(), "LinkText")
+            value, start, end = self.driver.execute_script(
+                "const e = document.getElementById('LinkText'); return [e.value, e.selectionStart, e.selectionEnd]")
+            self.assertEqual([start, end], [0, len(value)])
+            return value
+
+        cases = [("Clipboard API", False, self.paste_clipboard), ("selected for copying", True, selected_link)]
+        for name, without_api, link_of in cases:
+            with self.subTest(case=name):
+                self.open(self.server.url)
+                if without_api:
+                    self.driver.execute_script("Object.defineProperty(navigator, 'clipboard', {value: undefined})")
+                browser.type_inputs(self.driver, *texts)
+                self.click("CopyLink")
+                if not without_api:
+                    wait(self.driver, lambda d: text(d, "CopyNote") != "", 10, "no word of the copy")
+                link = link_of()
+                self.assertTrue(link.startswith(self.server.url + "#"), link)
+                self.driver.get("about:blank")
+                self.open(link)
+                self.assertEqual(self.wait_lines(), native_lines(*texts))
+                self.assertEqual(self.fields(), texts)
+
+
 class OfflineTest(PageTest):
     def test_reload_without_network_after_one_visit(self):
         wait(self.driver, lambda d: d.execute_script(
@@ -353,6 +825,23 @@ class OfflineTest(PageTest):
             self.excute("0.5", "10", "5")
             self.assertEqual(self.wait_lines(60), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
             self.assertFalse(shown(self.driver, "Box"), text(self.driver, "BoxText"))
+        finally:
+            server.start()
+
+    def test_link_opens_without_network(self):
+        # The fragment never reaches the server or the service worker: the
+        # page at either of its addresses comes from the cache and computes.
+        wait(self.driver, lambda d: d.execute_script("return Boolean(navigator.serviceWorker.controller)"),
+             60, "the service worker did not take over")
+        server = type(self).server
+        server.stop()
+        try:
+            for page in ("", "index.html"):
+                with self.subTest(page=page):
+                    self.driver.get("about:blank")
+                    self.open(server.url + page + "#p=0.5&n=10&r=5")
+                    self.assertEqual(self.wait_lines(60), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
+                    self.assertEqual(self.fields(), ["0.5", "10", "5"])
         finally:
             server.start()
 
@@ -417,6 +906,8 @@ class NewVersionTest(PageTest):
 if __name__ == "__main__":
     if not os.path.isfile(os.path.join(browser.SITE, "worker", "tolmav.wasm")):
         sys.exit("page_test: no site in %s; run bash scripts/web.sh first" % browser.SITE)
+    if not os.path.isfile(AXE):
+        sys.exit("page_test: no axe-core in %s; run bash scripts/setup.sh test" % os.path.dirname(AXE))
     if not os.access(TOLMAV_CALC, os.X_OK):
         sys.exit("page_test: no native tolmav-calc at %s (set TOLMAV_CALC)" % TOLMAV_CALC)
     unittest.main()
