@@ -84,8 +84,15 @@ std::string text_from_log10(const Float& log10_value, int digits) {
   return with_point(text) + exponent_text(exponent);
 }
 
+// The printed value, which must have been decided (every case here is far
+// from the 2^-140 that could leave a rounding open).
+std::string settled_text(const Rounded& value) {
+  EXPECT_TRUE(value.settled);
+  return format(value);
+}
+
 std::string text(double p, std::int32_t n, std::int64_t a, std::int64_t b, int digits) {
-  return format(probability_between(p, n, a, b, digits));
+  return settled_text(probability_between(p, n, a, b, digits));
 }
 
 // ---------------------------------------------------------------- small n
@@ -132,11 +139,11 @@ void expect_tails_exact(double p, int n, const std::vector<int>& digit_counts) {
     for (int d : digit_counts) {
       SCOPED_TRACE(::testing::Message() << "p=" << std::hexfloat << p << std::defaultfloat << " n=" << n << " r=" << r
                                         << " digits=" << d);
-      EXPECT_EQ(format(tail_probability(p, n, r, Tail::kEqual, d)), exact_text(equal, all, d));
-      EXPECT_EQ(format(tail_probability(p, n, r, Tail::kBelow, d)), exact_text(below, all, d));
-      EXPECT_EQ(format(tail_probability(p, n, r, Tail::kAtMost, d)), exact_text(at_most, all, d));
-      EXPECT_EQ(format(tail_probability(p, n, r, Tail::kAtLeast, d)), exact_text(at_least, all, d));
-      EXPECT_EQ(format(tail_probability(p, n, r, Tail::kAbove, d)), exact_text(above, all, d));
+      EXPECT_EQ(settled_text(tail_probability(p, n, r, Tail::kEqual, d)), exact_text(equal, all, d));
+      EXPECT_EQ(settled_text(tail_probability(p, n, r, Tail::kBelow, d)), exact_text(below, all, d));
+      EXPECT_EQ(settled_text(tail_probability(p, n, r, Tail::kAtMost, d)), exact_text(at_most, all, d));
+      EXPECT_EQ(settled_text(tail_probability(p, n, r, Tail::kAtLeast, d)), exact_text(at_least, all, d));
+      EXPECT_EQ(settled_text(tail_probability(p, n, r, Tail::kAbove, d)), exact_text(above, all, d));
     }
   }
 }
@@ -186,8 +193,8 @@ TEST(SmallN, HundredsOfTrials) {
     const ExactTerms t = exact_terms(p, n);
     for (int r = 0; r <= n; r += 7) {
       SCOPED_TRACE(::testing::Message() << "p=" << p << " r=" << r);
-      EXPECT_EQ(format(tail_probability(p, n, r, Tail::kAtLeast, 30)), exact_text(exact_between(t, r, n), t.denominator, 30));
-      EXPECT_EQ(format(tail_probability(p, n, r, Tail::kBelow, 12)), exact_text(exact_between(t, 0, r - 1), t.denominator, 12));
+      EXPECT_EQ(settled_text(tail_probability(p, n, r, Tail::kAtLeast, 30)), exact_text(exact_between(t, r, n), t.denominator, 30));
+      EXPECT_EQ(settled_text(tail_probability(p, n, r, Tail::kBelow, 12)), exact_text(exact_between(t, 0, r - 1), t.denominator, 12));
     }
   }
 }
@@ -252,14 +259,14 @@ TEST(LargeN, ClosedFormsAtTheEnds) {
       const Float log10_all = c.n * log(fp) / log(Float(10));                       // p^n
       const Float log10_none = c.n * boost::math::log1p(-fp) / log(Float(10));      // q^n
       EXPECT_EQ(text(c.p, c.n, c.n, c.n, d), text_from_log10(log10_all, d));
-      EXPECT_EQ(format(tail_probability(c.p, c.n, c.n, Tail::kAtLeast, d)), text_from_log10(log10_all, d));
-      EXPECT_EQ(format(tail_probability(c.p, c.n, 0, Tail::kAtMost, d)), text_from_log10(log10_none, d));
+      EXPECT_EQ(settled_text(tail_probability(c.p, c.n, c.n, Tail::kAtLeast, d)), text_from_log10(log10_all, d));
+      EXPECT_EQ(settled_text(tail_probability(c.p, c.n, 0, Tail::kAtMost, d)), text_from_log10(log10_none, d));
       // P(X >= 1) = 1 - q^n and P(X < n) = 1 - p^n.
       const Float some = -boost::math::expm1(c.n * boost::math::log1p(-fp));
-      EXPECT_EQ(format(tail_probability(c.p, c.n, 1, Tail::kAtLeast, d)), text_from_log10(log10(some), d));
-      EXPECT_EQ(format(tail_probability(c.p, c.n, 0, Tail::kAbove, d)), text_from_log10(log10(some), d));
+      EXPECT_EQ(settled_text(tail_probability(c.p, c.n, 1, Tail::kAtLeast, d)), text_from_log10(log10(some), d));
+      EXPECT_EQ(settled_text(tail_probability(c.p, c.n, 0, Tail::kAbove, d)), text_from_log10(log10(some), d));
       const Float not_all = -boost::math::expm1(c.n * log(fp));
-      EXPECT_EQ(format(tail_probability(c.p, c.n, c.n, Tail::kBelow, d)), text_from_log10(log10(not_all), d));
+      EXPECT_EQ(settled_text(tail_probability(c.p, c.n, c.n, Tail::kBelow, d)), text_from_log10(log10(not_all), d));
       // Single terms one and two steps in: n p q^(n-1), C(n,2) p^2 q^(n-2).
       EXPECT_EQ(text(c.p, c.n, 1, 1, d), text_from_log10(log10_term(c.p, c.n, 1), d));
       EXPECT_EQ(text(c.p, c.n, 2, 2, d), text_from_log10(log10_term(c.p, c.n, 2), d));
@@ -271,13 +278,13 @@ TEST(LargeN, SymmetricHalvesAndTheCentre) {
   // n = 2m + 1, p = 1/2: P(X <= m) = P(X > m) = 1/2 exactly, and
   // P(X < m) = 1/2 - C(n, m) / 2^n.
   const std::int64_t m = (kMax - 1) / 2;
-  EXPECT_EQ(format(tail_probability(0.5, kMax, m, Tail::kAtMost, 10)), "5.000000000e-01");
-  EXPECT_EQ(format(tail_probability(0.5, kMax, m, Tail::kAbove, 30)), "5.00000000000000000000000000000e-01");
+  EXPECT_EQ(settled_text(tail_probability(0.5, kMax, m, Tail::kAtMost, 10)), "5.000000000e-01");
+  EXPECT_EQ(settled_text(tail_probability(0.5, kMax, m, Tail::kAbove, 30)), "5.00000000000000000000000000000e-01");
   const Float centre = pow(Float(10), log10_term(0.5, kMax, m));
   for (int d : {10, 30}) {
     EXPECT_EQ(text(0.5, kMax, m, m, d), text_from_log10(log10(centre), d));
-    EXPECT_EQ(format(tail_probability(0.5, kMax, m, Tail::kBelow, d)), text_from_log10(log10(0.5 - centre), d));
-    EXPECT_EQ(format(tail_probability(0.5, kMax, m, Tail::kAtLeast, d)), text_from_log10(log10(0.5 + centre), d));
+    EXPECT_EQ(settled_text(tail_probability(0.5, kMax, m, Tail::kBelow, d)), text_from_log10(log10(0.5 - centre), d));
+    EXPECT_EQ(settled_text(tail_probability(0.5, kMax, m, Tail::kAtLeast, d)), text_from_log10(log10(0.5 + centre), d));
   }
 }
 
@@ -296,12 +303,12 @@ TEST(LargeN, TailsMatchTheIncompleteBetaFunction) {
     const Float lower = boost::math::ibetac(Float(c.k), Float(c.n - c.k + 1), Float(c.p));
     for (int d : {10, 30}) {
       SCOPED_TRACE(::testing::Message() << "p=" << c.p << " n=" << c.n << " k=" << c.k << " digits=" << d);
-      EXPECT_EQ(format(tail_probability(c.p, c.n, c.k, Tail::kAtLeast, d)), text_from_log10(log10(upper), d));
-      EXPECT_EQ(format(tail_probability(c.p, c.n, c.k, Tail::kBelow, d)), text_from_log10(log10(lower), d));
+      EXPECT_EQ(settled_text(tail_probability(c.p, c.n, c.k, Tail::kAtLeast, d)), text_from_log10(log10(upper), d));
+      EXPECT_EQ(settled_text(tail_probability(c.p, c.n, c.k, Tail::kBelow, d)), text_from_log10(log10(lower), d));
     }
   }
   // The case of the known report: about 0.500 at n = 10^8, k = 3 10^7.
-  EXPECT_EQ(format(tail_probability(0.5, 100, 80, Tail::kAtLeast, 10)), "5.579544529e-10");
+  EXPECT_EQ(settled_text(tail_probability(0.5, 100, 80, Tail::kAtLeast, 10)), "5.579544529e-10");
 }
 
 // ------------------------------------------------------------ the moments
