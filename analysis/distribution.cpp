@@ -751,4 +751,16 @@ void table(double p, std::int32_t n, std::int64_t a, std::int64_t b, int digits,
   }
 }
 
+namespace detail {
+
+Interval evaluation_interval(double p, std::int32_t n, std::int64_t a, std::int64_t b, int level,
+                             double truncation) {
+  const Estimate e = evaluate(prepare(p, n, a, b), level, truncation);
+  const Big error = e.error;
+  const auto text = [](const Big& x) { return x.str(60, std::ios_base::scientific); };
+  return {text(e.value * (1 - error)), text(e.value * (1 + error))};
+}
+
+}  // namespace detail
+
 }  // namespace tolmav::analysis

@@ -92,4 +92,20 @@ struct TableRow {
 void table(double p, std::int32_t n, std::int64_t a, std::int64_t b, int digits,
            const std::function<bool(const TableRow&)>& row);
 
+namespace detail {
+
+// The evaluation behind the digits, for tests of its error bound: the ends
+// of the interval value * (1 -+ error) that the evaluation of P(a <= X <= b)
+// proves, at level 1 (double-double sums) or 2 (256-bit), with the walk
+// stopped at the given truncation, as decimal texts of 60 significant
+// digits. Requires 0 < p < 1, 0 <= a <= b <= n, and not all of 0..n.
+struct Interval {
+  std::string low;
+  std::string high;
+};
+Interval evaluation_interval(double p, std::int32_t n, std::int64_t a, std::int64_t b, int level,
+                             double truncation);
+
+}  // namespace detail
+
 }  // namespace tolmav::analysis

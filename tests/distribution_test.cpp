@@ -311,6 +311,48 @@ TEST(LargeN, TailsMatchTheIncompleteBetaFunction) {
   EXPECT_EQ(settled_text(tail_probability(0.5, 100, 80, Tail::kAtLeast, 10)), "5.579544529e-10");
 }
 
+// A decimal text "d.ddd...e+-x" as an exact fraction.
+Rational from_text(const std::string& text) {
+  const std::size_t e = text.find('e');
+  std::string digits = text.substr(0, e);
+  const std::size_t point = digits.find('.');
+  std::int64_t exponent = std::stoll(text.substr(e + 1));
+  if (point != std::string::npos) {
+    exponent -= static_cast<std::int64_t>(digits.size() - point - 1);
+    digits.erase(point, 1);
+  }
+  const Integer ten = pow(Integer(10), static_cast<unsigned>(exponent < 0 ? -exponent : exponent));
+  return exponent < 0 ? Rational(Integer(digits), ten) : Rational(Integer(digits) * ten);
+}
+
+// The interval each evaluation proves holds the exact value, however early
+// its walk stops (the left-out terms' bound is then most of the error), and
+// is not much wider than the truncation asked for.
+TEST(ErrorBound, IntervalsHoldTheExactValue) {
+  for (double p : {0.5, 0.3, 0.001, 0.97}) {
+    const int n = 300;
+    const ExactTerms t = exact_terms(p, n);
+    const std::pair<int, int> ranges[] = {{0, 40}, {0, 150}, {100, 300}, {90, 110}, {0, 299}, {1, 300}, {5, 5}};
+    for (const auto& [a, b] : ranges) {
+      const Rational exact(exact_between(t, a, b), t.denominator);
+      for (int level : {1, 2}) {
+        for (double truncation : {0x1p-6, 0x1p-20, 0x1p-60}) {
+          SCOPED_TRACE(::testing::Message() << "p=" << p << " a=" << a << " b=" << b << " level=" << level
+                                            << " truncation=" << truncation);
+          const detail::Interval interval = detail::evaluation_interval(p, n, a, b, level, truncation);
+          // 60 digits: widen by 1e-55 against the texts' own rounding.
+          const Rational slack(1, pow(Integer(10), 55));
+          const Rational low = from_text(interval.low) * (1 - slack);
+          const Rational high = from_text(interval.high) * (1 + slack);
+          EXPECT_LE(low, exact);
+          EXPECT_GE(high, exact);
+          EXPECT_LT(high / low - 1, Rational(8) * Rational(truncation) + Rational(1, Integer(1) << 70));
+        }
+      }
+    }
+  }
+}
+
 // ------------------------------------------------------------ the moments
 
 TEST(Moments, ExactMeanVarianceDeviationAndModes) {
