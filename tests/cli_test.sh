@@ -157,6 +157,9 @@ check "--table" 0 "$table" '' -- --table --digits 4 0.5 4 -1 5
 check "--table empty" 0 $'i,P(X=i),P(X<=i),P(X>=i)\n' '' -- --table 0.5 4 3 2
 check "--table too long" 1 '' $'tolmav-calc: --table prints at most 1000000 rows: A=0 B=1000000\n' \
   -- --table 0.5 4 0 1000000
+check "--table over all 32-bit integers" 1 '' \
+  $'tolmav-calc: --table prints at most 1000000 rows: A=-2147483648 B=2147483647\n' \
+  -- --table 0.5 4 -2147483648 2147483647
 # Values without meaning: one line on standard error, nothing on standard output.
 check "--tails p above 1" 1 '' $'tolmav-calc: --tails needs 0 <= p <= 1: p=1.5\n' -- --tails 1.5 10 5
 check "--range p not a number" 1 '' $'tolmav-calc: --range needs 0 <= p <= 1: p=nan\n' -- --range nan 10 1 2
