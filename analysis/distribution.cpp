@@ -593,6 +593,9 @@ Rounded probability_between(double p, std::int32_t n, std::int64_t a, std::int64
 }
 
 Rounded tail_probability(double p, std::int32_t n, std::int64_t r, Tail tail, int digits) {
+  // Every r below 0 gives the same tails as -1, every r above n as n + 1;
+  // clamped, r - 1 and r + 1 cannot overflow.
+  r = std::clamp<std::int64_t>(r, -1, std::int64_t{n} + 1);
   switch (tail) {
     case Tail::kEqual:
       return probability_between(p, n, r, r, digits);
@@ -652,6 +655,11 @@ Moments moments(double p, std::int32_t n, int digits) {
 Answer lower_quantile(double p, std::int32_t n, double alpha) {
   Answer answer;
   answer.found = true;
+  if (!(alpha > 0.0)) return answer;  // outside the contract: 0, and n above 1
+  if (alpha > 1.0) {
+    answer.value = n;
+    return answer;
+  }
   auto pred = [&](std::int64_t k) {
     const auto [yes, settled] = at_least(p, n, 0, k, alpha);
     answer.settled = answer.settled && settled;
@@ -671,7 +679,8 @@ Answer lower_quantile(double p, std::int32_t n, double alpha) {
 
 Answer trials_needed(double p, std::int64_t k, double target) {
   Answer answer;
-  if (k > kMaxN || p == 0.0) return answer;
+  if (k < 1) return {true, 0, true};  // outside the contract: P(X >= k) = 1 at once
+  if (k > kMaxN || p == 0.0 || !(target > 0.0 && target < 1.0)) return answer;
   if (p == 1.0) return {true, k, true};
   auto pred = [&](std::int64_t n) {
     const auto [yes, settled] = at_least(p, n, k, n, target);
@@ -705,7 +714,7 @@ void table(double p, std::int32_t n, std::int64_t a, std::int64_t b, int digits,
     if (i < 0 || i > n || p == 0.0 || p == 1.0) {
       TableRow r{i, probability_between(p, n, i, i, digits), probability_between(p, n, 0, i, digits),
                  probability_between(p, n, i, n, digits)};
-      if (!row(r)) return;
+      if (!row(r) || i == b) return;  // i == b: ++i could pass the int64 range
       ++i;
       continue;
     }
@@ -747,6 +756,7 @@ void table(double p, std::int32_t n, std::int64_t a, std::int64_t b, int digits,
       TableRow r{j, cell(terms[at], j, j), cell(running, 0, j), cell(at_least_values[at], j, n)};
       if (!row(r)) return;
     }
+    if (e == b) return;
     i = e + 1;
   }
 }

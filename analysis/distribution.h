@@ -40,7 +40,7 @@ std::string format(const Rounded& value);
 // Requires 0 <= p <= 1 and n >= 0.
 Rounded probability_between(double p, std::int32_t n, std::int64_t a, std::int64_t b, int digits);
 
-// The five tails of r, each its own range of terms.
+// The five tails of r (any r), each its own range of terms.
 enum class Tail { kEqual, kBelow, kAtMost, kAtLeast, kAbove };
 Rounded tail_probability(double p, std::int32_t n, std::int64_t r, Tail tail, int digits);
 

@@ -180,6 +180,15 @@ TEST(SmallN, RangesMatchExactFractions) {
       }
     }
   }
+  // The tails of r at the limits of int64: those of -1 and n + 1.
+  for (std::int64_t r : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    const bool low = r < 0;
+    EXPECT_EQ(format(tail_probability(0.3, 10, r, Tail::kEqual, 10)), "0");
+    EXPECT_EQ(format(tail_probability(0.3, 10, r, Tail::kBelow, 10)), low ? "0" : "1");
+    EXPECT_EQ(format(tail_probability(0.3, 10, r, Tail::kAtMost, 10)), low ? "0" : "1");
+    EXPECT_EQ(format(tail_probability(0.3, 10, r, Tail::kAtLeast, 10)), low ? "1" : "0");
+    EXPECT_EQ(format(tail_probability(0.3, 10, r, Tail::kAbove, 10)), low ? "1" : "0");
+  }
   // Far outside 0..n, and the limits of the types.
   EXPECT_EQ(text(0.3, 10, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 10),
             "1");
@@ -546,6 +555,16 @@ TEST(Table, LongTablesCrossBlocksAndStopWhenAsked) {
     return true;
   });
   EXPECT_EQ(rows, n + 1);
+  // The last rows of int64 end the table (no step past the range).
+  rows = 0;
+  const std::int64_t top = std::numeric_limits<std::int64_t>::max();
+  table(0.5, 10, top - 2, top, 10, [&](const TableRow& row) {
+    EXPECT_EQ(format(row.equal), "0");
+    EXPECT_EQ(format(row.at_most), "1");
+    EXPECT_EQ(format(row.at_least), "0");
+    return ++rows < 10;
+  });
+  EXPECT_EQ(rows, 3);
   // A table over all of int64 stops at the first row when asked to.
   rows = 0;
   table(0.5, kMax, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 10,
