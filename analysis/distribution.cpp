@@ -645,8 +645,8 @@ Moments moments(double p, std::int32_t n, int digits) {
   const std::int64_t mode = mode_of(p, n);
   m.mode_low = m.mode_high = std::min<std::int64_t>(mode, n);
   // (n + 1) p an integer: t(mode - 1) = t(mode), two modes.
-  const Dyadic e = d;
-  if (((e.a * (n + 1)) % (Integer(1) << static_cast<unsigned>(e.e))) == 0 && mode >= 1 && mode <= n) {
+  if (((d.a * (std::int64_t{n} + 1)) % (Integer(1) << static_cast<unsigned>(d.e))) == 0 && mode >= 1 &&
+      mode <= n) {
     m.mode_low = mode - 1;
   }
   return m;

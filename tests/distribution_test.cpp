@@ -388,6 +388,9 @@ TEST(Moments, ExactMeanVarianceDeviationAndModes) {
   m = moments(0.5, kMax, 30);
   EXPECT_EQ(format(m.standard_deviation), text_from_log10(log10(sqrt(Float(kMax)) / 2), 30));
   EXPECT_EQ(format(m.mean), "1.07374182350000000000000000000e+09");
+  // (n + 1) / 2 = 2^30: two modes, 2^30 - 1 and 2^30.
+  EXPECT_EQ(m.mode_low, 1073741823);
+  EXPECT_EQ(m.mode_high, 1073741824);
   m = moments(0.0, 10, 10);
   EXPECT_EQ(format(m.mean), "0");
   EXPECT_EQ(format(m.standard_deviation), "0");
