@@ -115,7 +115,7 @@ check "--tails --digits 2 ties" 0 "$(tails 0 1.2e-01 0 1.2e-01 1 8.8e-01)"$'\n' 
 expected=$(tails 1 2.500000000e-01 6.250000000e-02 3.125000000e-01 9.375000000e-01 6.875000000e-01)$'\n'
 check "--tails texts read like the fields" 0 "$expected" '' -- --tails 0.5 " +4abc" 1x
 check "--tails r wrapping" 0 "$expected" '' -- --tails 0.5 4 4294967297
-# The case of the issue: P(X >= 80) for n = 100, p = 1/2.
+# A known value: P(X >= 80) for n = 100, p = 1/2 is 5.579544529e-10.
 got=$("$calc" --tails 0.5 100 80 | sed -n 4p)
 if [ "$got" == "P(X>=80)=5.579544529e-10" ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL P(X>=80): $got"; fi
 # p^n for p = 1e-300 and n = 2^31 - 1: about 10^(-300 n), beyond every

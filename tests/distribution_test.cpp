@@ -305,6 +305,8 @@ TEST(LargeN, TailsMatchTheIncompleteBetaFunction) {
     std::int32_t n;
     std::int64_t k;
   };
+  // n = 10^8, k = 3 10^7, p = 0.3: about 0.500, where double evaluations
+  // are known to go astray.
   const Case cases[] = {{0.3, 100000000, 30000000}, {0.5, 100, 80}, {0.3, kMax, 644300000},
                         {1.0 / 319.7, 5000000, 15700}, {0.9125970396844663, 6711586, 6127553}};
   for (const Case& c : cases) {
@@ -316,7 +318,7 @@ TEST(LargeN, TailsMatchTheIncompleteBetaFunction) {
       EXPECT_EQ(settled_text(tail_probability(c.p, c.n, c.k, Tail::kBelow, d)), text_from_log10(log10(lower), d));
     }
   }
-  // The case of the known report: about 0.500 at n = 10^8, k = 3 10^7.
+  // A published value: P(X >= 80) = 5.579544529e-10 for n = 100, p = 1/2.
   EXPECT_EQ(settled_text(tail_probability(0.5, 100, 80, Tail::kAtLeast, 10)), "5.579544529e-10");
 }
 
