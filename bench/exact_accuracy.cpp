@@ -1,5 +1,5 @@
 // How accurate the evaluation behind tolmav-calc --exact is: Boost.Math's
-// binomial pdf and cdf in 50 significant digits (as core/exact.cpp calls them)
+// binomial pdf and cdf in 50 significant digits (as analysis/exact.cpp calls them)
 // against exact fractions for small n, and against the same functions in 100
 // digits up to n = 2^31 - 1. Run by hand: bash scripts/measure-drift.sh runs
 // it after the drift tables.

@@ -5,14 +5,23 @@
 // --version the version, both on standard output with status 0.
 //
 // tolmav-calc --exact P N R: the same two lines with the exact probabilities.
+//
+// tolmav-calc --tails, --range, --quantile, --trials, --table: the questions
+// that come after, answered from the true distribution with proven digits
+// (analysis/distribution.h).
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "distribution.h"
 #include "engine.h"
 #include "exact.h"
 #include "text.h"
@@ -22,12 +31,28 @@ namespace {
 constexpr const char* kUsage =
     "usage: tolmav-calc P N R\n"
     "       tolmav-calc --exact P N R\n"
+    "       tolmav-calc --tails [--digits D] P N R\n"
+    "       tolmav-calc --range [--digits D] P N A B\n"
+    "       tolmav-calc --quantile P N ALPHA\n"
+    "       tolmav-calc --trials P K TARGET\n"
+    "       tolmav-calc --table [--digits D] P N A B\n"
     "       tolmav-calc --help | --version\n"
     "  Binomial distribution B(p,n,r) and its cumulative sum up to r.\n"
     "  P is the probability, N the number of trials, R the number of occurrences;\n"
     "  each is read like the TOLMAV window's fields (any text is accepted).\n"
     "  --exact P N R: the same two lines with the exact probabilities,\n"
-    "  correctly rounded to six decimals (needs 0 <= P <= 1 and N >= 0).\n";
+    "  correctly rounded to six decimals (needs 0 <= P <= 1 and N >= 0).\n"
+    "  The rest need 0 <= P <= 1 and N >= 0 too, and print exact probabilities\n"
+    "  of X ~ B(N,P) rounded to D significant digits (default 10, 1 to 30) as\n"
+    "  printf's %.{D-1}e prints them, any exponent; 0 and 1 only when exact.\n"
+    "  --tails: P(X=R), P(X<R), P(X<=R), P(X>=R) and P(X>R), one a line.\n"
+    "  --range: P(A<=X<=B), 0 when A > B.\n"
+    "  --quantile: the smallest k with P(X<=k) >= ALPHA (R's qbinom,\n"
+    "    BINOM.INV), 0 < ALPHA <= 1.\n"
+    "  --trials: the smallest n with P(X>=K) >= TARGET for X ~ B(n,P), K >= 1,\n"
+    "    0 < TARGET < 1; status 1 when no n up to 2147483647 reaches it.\n"
+    "  --table: CSV i,P(X=i),P(X<=i),P(X>=i) for i = A..B, rows written as\n"
+    "    they are made; at most 1000000 rows (more: status 1, nothing printed).\n";
 
 
 // On a terminal, a run that lasts more than half a second shows how far it
@@ -125,6 +150,117 @@ int run_exact(const char* p_text, const char* n_text, const char* r_text) {
   return 0;
 }
 
+namespace analysis = tolmav::analysis;
+
+std::string shortest(double x) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+// One line on standard error for a value without meaning; status 1.
+int refuse(const char* mode, const std::string& problem) {
+  std::fprintf(stderr, "tolmav-calc: %s %s\n", mode, problem.c_str());
+  return 1;
+}
+
+void print(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+void note_unsettled(const char* mode) {
+  std::fprintf(stderr,
+               "tolmav-calc: %s: a value lies within about 2^-140 of a rounding or a threshold and is too "
+               "large to form exactly; it follows the best evaluation\n",
+               mode);
+}
+
+constexpr std::int64_t kMaxTableRows = 1000000;
+
+// --tails, --range, --quantile, --trials, --table. values are the texts
+// after the mode and its --digits option; their count is already checked.
+int run_analysis(const std::string& mode, int digits, const std::vector<std::string>& values) {
+  const char* name = mode.c_str();
+  if (digits < 1 || digits > analysis::kMaxDigits) {
+    return refuse(name, "needs 1 <= D <= 30: D=" + std::to_string(digits));
+  }
+  const double p = tolmav::parse_double(values[0]);
+  if (mode == "--trials") {
+    const std::int32_t k = tolmav::parse_int32(values[1]);
+    const double target = tolmav::parse_double(values[2]);
+    if (!(p >= 0.0 && p <= 1.0)) return refuse(name, "needs 0 <= p <= 1: p=" + shortest(p));
+    if (k < 1) return refuse(name, "needs k >= 1: k=" + std::to_string(k));
+    if (!(target > 0.0 && target < 1.0)) return refuse(name, "needs 0 < target < 1: target=" + shortest(target));
+    const analysis::Answer answer = analysis::trials_needed(p, k, target);
+    if (!answer.settled) note_unsettled(name);
+    if (!answer.found) {
+      std::fprintf(stderr, "tolmav-calc: --trials: no n up to 2147483647 gives P(X>=%d) >= %s for p=%s\n", k,
+                   shortest(target).c_str(), shortest(p).c_str());
+      return 1;
+    }
+    print(std::to_string(answer.value) + "\n");
+    return 0;
+  }
+  const std::int32_t n = tolmav::parse_int32(values[1]);
+  if (const std::string problem = tolmav::exact_input_problem(p, n); !problem.empty()) return refuse(name, problem);
+  if (mode == "--quantile") {
+    const double alpha = tolmav::parse_double(values[2]);
+    if (!(alpha > 0.0 && alpha <= 1.0)) return refuse(name, "needs 0 < alpha <= 1: alpha=" + shortest(alpha));
+    const analysis::Answer answer = analysis::lower_quantile(p, n, alpha);
+    if (!answer.settled) note_unsettled(name);
+    print(std::to_string(answer.value) + "\n");
+    return 0;
+  }
+  bool settled = true;
+  auto text = [&](const analysis::Rounded& value) {
+    settled = settled && value.settled;
+    return analysis::format(value);
+  };
+  if (mode == "--tails") {
+    const std::int32_t r = tolmav::parse_int32(values[2]);
+    const std::string rs = std::to_string(r);
+    std::string lines;
+    const std::pair<analysis::Tail, const char*> tails[] = {{analysis::Tail::kEqual, "="},
+                                                           {analysis::Tail::kBelow, "<"},
+                                                           {analysis::Tail::kAtMost, "<="},
+                                                           {analysis::Tail::kAtLeast, ">="},
+                                                           {analysis::Tail::kAbove, ">"}};
+    for (const auto& [tail, symbol] : tails) {
+      lines += std::string("P(X") + symbol + rs + ")=" + text(analysis::tail_probability(p, n, r, tail, digits)) + "\n";
+    }
+    print(lines);
+  } else {
+    const std::int32_t a = tolmav::parse_int32(values[2]);
+    const std::int32_t b = tolmav::parse_int32(values[3]);
+    if (mode == "--range") {
+      print("P(" + std::to_string(a) + "<=X<=" + std::to_string(b) +
+            ")=" + text(analysis::probability_between(p, n, a, b, digits)) + "\n");
+    } else {
+      if (static_cast<std::int64_t>(b) - a + 1 > kMaxTableRows) {
+        return refuse(name, "prints at most 1000000 rows: A=" + std::to_string(a) + " B=" + std::to_string(b));
+      }
+      print("i,P(X=i),P(X<=i),P(X>=i)\n");
+      analysis::table(p, n, a, b, digits, [&](const analysis::TableRow& row) {
+        print(std::to_string(row.i) + "," + text(row.equal) + "," + text(row.at_most) + "," + text(row.at_least) +
+              "\n");
+        return true;
+      });
+    }
+  }
+  if (!settled) note_unsettled(name);
+  return 0;
+}
+
+// The mode's value count (after any --digits D), or nothing for a text that
+// names no such mode.
+std::optional<int> value_count(const std::string& mode) {
+  if (mode == "--tails") return 3;
+  if (mode == "--range" || mode == "--table") return 4;
+  if (mode == "--quantile" || mode == "--trials") return 3;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +273,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 5 && std::strcmp(argv[1], "--exact") == 0) return run_exact(argv[2], argv[3], argv[4]);
+  // The questions: the mode, --digits D where it takes one, then exactly its
+  // values. Three arguments are always the default mode's P N R.
+  if (argc != 4 && argc >= 2) {
+    if (const auto count = value_count(argv[1])) {
+      const std::string mode = argv[1];
+      const bool takes_digits = mode == "--tails" || mode == "--range" || mode == "--table";
+      int first = 2;
+      int digits = tolmav::analysis::kDefaultDigits;
+      if (takes_digits && argc == 4 + *count && std::strcmp(argv[2], "--digits") == 0) {
+        digits = tolmav::parse_int32(argv[3]);
+        first = 4;
+      }
+      if (argc == first + *count) {
+        return run_analysis(mode, digits, std::vector<std::string>(argv + first, argv + argc));
+      }
+    }
+  }
   if (argc != 4) {
     std::fputs(kUsage, stderr);
     return 2;

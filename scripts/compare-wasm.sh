@@ -11,7 +11,7 @@
 # Usage: scripts/compare-wasm.sh [count, default 1000] [seed]
 #
 # Installs what the browser edition's build needs (scripts/setup.sh web)
-# when missing. The WebAssembly build has no --exact mode (core/exact.cpp is
+# when missing. The WebAssembly build has no --exact mode (analysis/ is
 # left out): tests/tools/calc_lines.cpp runs the default mode for many
 # inputs in one process.
 set -euo pipefail
@@ -35,7 +35,7 @@ cmake --build "$native" -j2 --target tolmav-calc >/dev/null
 # Only Boost's headers on the include path, not the rest of /usr/include.
 mkdir -p "$out/include"
 ln -sfn /usr/include/boost "$out/include/boost"
-# The core's sources as core/CMakeLists.txt lists them, but exact.cpp.
+# The core's sources as core/CMakeLists.txt lists them.
 mapfile -t core_sources < <(sed -n '/^add_library(tolmav_core/,/^)/p' core/CMakeLists.txt |
   grep -o '[a-z_0-9]*\.cpp' | grep -vx 'exact.cpp' | sed 's|^|core/|')
 sources=("${core_sources[@]}" tests/tools/calc_lines.cpp)

@@ -11,12 +11,28 @@ source "$(dirname "$0")/cli_check.sh"
 IFS= read -r -d '' usage <<'END'
 usage: tolmav-calc P N R
        tolmav-calc --exact P N R
+       tolmav-calc --tails [--digits D] P N R
+       tolmav-calc --range [--digits D] P N A B
+       tolmav-calc --quantile P N ALPHA
+       tolmav-calc --trials P K TARGET
+       tolmav-calc --table [--digits D] P N A B
        tolmav-calc --help | --version
   Binomial distribution B(p,n,r) and its cumulative sum up to r.
   P is the probability, N the number of trials, R the number of occurrences;
   each is read like the TOLMAV window's fields (any text is accepted).
   --exact P N R: the same two lines with the exact probabilities,
   correctly rounded to six decimals (needs 0 <= P <= 1 and N >= 0).
+  The rest need 0 <= P <= 1 and N >= 0 too, and print exact probabilities
+  of X ~ B(N,P) rounded to D significant digits (default 10, 1 to 30) as
+  printf's %.{D-1}e prints them, any exponent; 0 and 1 only when exact.
+  --tails: P(X=R), P(X<R), P(X<=R), P(X>=R) and P(X>R), one a line.
+  --range: P(A<=X<=B), 0 when A > B.
+  --quantile: the smallest k with P(X<=k) >= ALPHA (R's qbinom,
+    BINOM.INV), 0 < ALPHA <= 1.
+  --trials: the smallest n with P(X>=K) >= TARGET for X ~ B(n,P), K >= 1,
+    0 < TARGET < 1; status 1 when no n up to 2147483647 reaches it.
+  --table: CSV i,P(X=i),P(X<=i),P(X>=i) for i = A..B, rows written as
+    they are made; at most 1000000 rows (more: status 1, nothing printed).
 END
 
 box=$'tolmav() error p < 0: p=-0.500000\n'
@@ -82,6 +98,86 @@ digits=${line#Ｂ(p,n,r)=}
 digits=${digits%%.*}
 if [ ${#digits} -eq 282 ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL 282 digits: ${#digits}"; fi
 
+# The questions after the two lines. Values worked out by hand: for p = 1/2
+# every probability is a count of outcomes over 2^n. ($( ) drops the last
+# line feed, so it is added back.)
+tails() { printf 'P(X=%s)=%s\nP(X<%s)=%s\nP(X<=%s)=%s\nP(X>=%s)=%s\nP(X>%s)=%s\n' \
+  "$1" "$2" "$1" "$3" "$1" "$4" "$1" "$5" "$1" "$6"; }
+# n = 10, r = 5: 252, 386, 638, 638 and 386 of 1024.
+check "--tails" 0 "$(tails 5 2.460937500e-01 3.769531250e-01 6.230468750e-01 6.230468750e-01 3.769531250e-01)"$'\n' '' \
+  -- --tails 0.5 10 5
+# n = 3, r = 0: 1/8 = 0.125 and 7/8 = 0.875, each half-way at two digits:
+# the even digit stays (1.2, 8.8); nothing below 0, all of it from 0 on.
+check "--tails --digits 3" 0 "$(tails 0 1.25e-01 0 1.25e-01 1 8.75e-01)"$'\n' '' -- --tails --digits 3 0.5 3 0
+check "--tails --digits 2 ties" 0 "$(tails 0 1.2e-01 0 1.2e-01 1 8.8e-01)"$'\n' '' -- --tails --digits 2 0.5 3 0
+# Texts read like the fields: n = 4, r = 1 (also from 2^32 + 1): 4, 1, 5, 15
+# and 11 of 16.
+expected=$(tails 1 2.500000000e-01 6.250000000e-02 3.125000000e-01 9.375000000e-01 6.875000000e-01)$'\n'
+check "--tails texts read like the fields" 0 "$expected" '' -- --tails 0.5 " +4abc" 1x
+check "--tails r wrapping" 0 "$expected" '' -- --tails 0.5 4 4294967297
+# A known value: P(X >= 80) for n = 100, p = 1/2 is 5.579544529e-10.
+got=$("$calc" --tails 0.5 100 80 | sed -n 4p)
+if [ "$got" == "P(X>=80)=5.579544529e-10" ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL P(X>=80): $got"; fi
+# p^n for p = 1e-300 and n = 2^31 - 1: about 10^(-300 n), beyond every
+# floating-point range, printed with its whole exponent.
+got=$("$calc" --tails 1e-300 2147483647 2147483647 | head -n 1)
+if [[ "$got" =~ ^P\(X=2147483647\)=[1-9]\.[0-9]{9}e-644245094100$ ]]; then
+  passes=$((passes + 1))
+else
+  failures=$((failures + 1))
+  echo "FAIL p^n at 2^31 - 1: $got"
+fi
+# n = 4: 14/16 between 1 and 3; nothing when A > B; all of it over 0..4.
+check "--range" 0 $'P(1<=X<=3)=8.750000000e-01\n' '' -- --range 0.5 4 1 3
+check "--range --digits 1" 0 $'P(1<=X<=3)=9e-01\n' '' -- --range --digits 1 0.5 4 1 3
+check "--range A > B" 0 $'P(3<=X<=1)=0\n' '' -- --range 0.5 4 3 1
+check "--range all" 0 $'P(-5<=X<=4)=1\n' '' -- --range 0.5 4 -5 4
+# Quantiles: the two known cases; 7/8 = P(X <= 2) for n = 3 exactly.
+check "--quantile 14" 0 $'12\n' '' -- --quantile 0.75 14 0.85
+check "--quantile 50" 0 $'19\n' '' -- --quantile 0.5 50 0.05
+check "--quantile on a step" 0 $'2\n' '' -- --quantile 0.5 3 0.875
+# Trials: the known case; 1 - (1/2)^2 = 3/4 exactly at n = 2; out of reach:
+# 1 - (1 - 1e-9)^(2^31 - 1) = 0.883.
+check "--trials" 0 $'228\n' '' -- --trials 0.02 1 0.99
+check "--trials on the target" 0 $'2\n' '' -- --trials 0.5 1 0.75
+check "--trials out of reach" 1 '' \
+  $'tolmav-calc: --trials: no n up to 2147483647 gives P(X>=1) >= 0.99 for p=1e-09\n' -- --trials 1e-9 1 0.99
+# The table: sixteenths for n = 4, rows outside 0..4 exact.
+IFS= read -r -d '' table <<'END'
+i,P(X=i),P(X<=i),P(X>=i)
+-1,0,0,1
+0,6.250e-02,6.250e-02,1
+1,2.500e-01,3.125e-01,9.375e-01
+2,3.750e-01,6.875e-01,6.875e-01
+3,2.500e-01,9.375e-01,3.125e-01
+4,6.250e-02,1,6.250e-02
+5,0,1,0
+END
+check "--table" 0 "$table" '' -- --table --digits 4 0.5 4 -1 5
+check "--table empty" 0 $'i,P(X=i),P(X<=i),P(X>=i)\n' '' -- --table 0.5 4 3 2
+check "--table too long" 1 '' $'tolmav-calc: --table prints at most 1000000 rows: A=0 B=1000000\n' \
+  -- --table 0.5 4 0 1000000
+check "--table over all 32-bit integers" 1 '' \
+  $'tolmav-calc: --table prints at most 1000000 rows: A=-2147483648 B=2147483647\n' \
+  -- --table 0.5 4 -2147483648 2147483647
+# Values without meaning: one line on standard error, nothing on standard output.
+check "--tails p above 1" 1 '' $'tolmav-calc: --tails needs 0 <= p <= 1: p=1.5\n' -- --tails 1.5 10 5
+check "--range p not a number" 1 '' $'tolmav-calc: --range needs 0 <= p <= 1: p=nan\n' -- --range nan 10 1 2
+check "--table n below 0" 1 '' $'tolmav-calc: --table needs n >= 0: n=-1\n' -- --table 0.5 -1 0 1
+check "--quantile n wrapping" 1 '' $'tolmav-calc: --quantile needs n >= 0: n=-2147483648\n' -- --quantile 0.5 2147483648 0.5
+check "--quantile alpha 0" 1 '' $'tolmav-calc: --quantile needs 0 < alpha <= 1: alpha=0\n' -- --quantile 0.5 10 0
+check "--quantile alpha nan" 1 '' $'tolmav-calc: --quantile needs 0 < alpha <= 1: alpha=nan\n' -- --quantile 0.5 10 nan
+check "--trials p below 0" 1 '' $'tolmav-calc: --trials needs 0 <= p <= 1: p=-0.5\n' -- --trials -0.5 1 0.5
+check "--trials k 0" 1 '' $'tolmav-calc: --trials needs k >= 1: k=0\n' -- --trials 0.5 0 0.5
+check "--trials target 1" 1 '' $'tolmav-calc: --trials needs 0 < target < 1: target=1\n' -- --trials 0.5 1 1
+check "--digits 0" 1 '' $'tolmav-calc: --tails needs 1 <= D <= 30: D=0\n' -- --tails --digits 0 0.5 10 5
+check "--digits 31" 1 '' $'tolmav-calc: --table needs 1 <= D <= 30: D=31\n' -- --table --digits 31 0.5 10 0 1
+# Wrong counts give the usage; three arguments are the default mode's.
+check "--tails with four values" 2 '' "$usage" -- --tails 1 2 3 4
+check "--range with three values" 2 '' "$usage" -- --range 1 2 3
+check "--quantile --digits" 2 '' "$usage" -- --quantile --digits 5 0.5 10 0.5
+check "--tails as a p text" 0 $'Ｂ(p,n,r)=0.000000\nΣＢ(r<=2)=1.000000\n' '' -- --tails 1 2
+
 # Under a comma-decimal locale every byte is the same as under C. The locales
 # must be installed, or the comparison would run under C twice.
 if [ "$(LC_ALL=de_DE.UTF-8 locale decimal_point 2>&1)" != "," ]; then
@@ -93,8 +189,10 @@ if [ "$(LC_ALL=ja_JP.UTF-8 locale charmap 2>&1)" != "UTF-8" ]; then
   echo "FAIL locale ja_JP.UTF-8 is not installed (scripts/setup.sh generates it)"
 fi
 for loc in de_DE.UTF-8 ja_JP.UTF-8; do
-  a=$(LC_ALL=C "$calc" 0.3 12 4 2>&1; "$calc" -1e308 1 0 2>&1)
-  b=$(LC_ALL=$loc "$calc" 0.3 12 4 2>&1; LC_ALL=$loc "$calc" -1e308 1 0 2>&1)
+  a=$(LC_ALL=C "$calc" 0.3 12 4 2>&1; "$calc" -1e308 1 0 2>&1; LC_ALL=C "$calc" --tails 0.3 12 4 2>&1
+    LC_ALL=C "$calc" --table 0.3 12 3 5 2>&1)
+  b=$(LC_ALL=$loc "$calc" 0.3 12 4 2>&1; LC_ALL=$loc "$calc" -1e308 1 0 2>&1; LC_ALL=$loc "$calc" --tails 0.3 12 4 2>&1
+    LC_ALL=$loc "$calc" --table 0.3 12 3 5 2>&1)
   if [ "$a" == "$b" ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL locale $loc"; fi
 done
 
