@@ -684,15 +684,16 @@ TEST_F(Window, ExcuteClearsBothLinesUntilTheirNewValuesAreKnown) {
 
 // The progress dialog's delay counts computing only: a box kept up three
 // times as long brings no dialog; the computing after it does. The delay is
-// a second here, not the half second of a real run, so that the time a
-// loaded machine takes to start the run and lay out its first line (up to
-// half a second seen under ThreadSanitizer) cannot bring the dialog before
-// the box is up.
+// a second here, and the calculation raises its box before any line (the
+// first line laid out in a process loads its fonts): on a loaded machine
+// under ThreadSanitizer, starting the run and that first layout have taken
+// more than half a second before the box came up.
 TEST_F(Window, TimeAtAMessageBoxDoesNotBringTheProgressDialog) {
   constexpr int kDelay = 1000;
   form->setProgressDelay(kDelay);
   HeldCalculation calculation;
   calculation.boxes = 1;
+  calculation.singleFirst = false;
   form->setCalculation(calculation.get());
   bool dialogBesideTheBox = false;
   BoxWatcher watcher(form.get(), [&](QMessageBox* box, const std::vector<SeenBox>& seen) {
