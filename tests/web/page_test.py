@@ -259,7 +259,14 @@ class MessageBoxTest(PageTest):
              60, "neither progress dialog nor end of run")
         if not shown(self.driver, "Progress"):
             self.skipTest("the run ended before half a second of computing")
-        self.click("ProgressCancel")
+        try:
+            self.click("ProgressCancel")
+        except (ElementClickInterceptedException, ElementNotInteractableException):
+            # The run may end, and its dialog close, between the look and the
+            # click; anything else that keeps the click from Cancel fails.
+            if shown(self.driver, "Progress") or not self.driver.find_element(By.ID, "Button2").is_enabled():
+                raise
+            self.skipTest("the run ended between the look for the dialog and the click")
         first, second = self.wait_lines(10)
         self.assertIn(first, ("", native_lines("0.5", INT_MAX, INT_MAX)[0]))
         self.assertEqual(second, "")
