@@ -25,7 +25,7 @@ check "p = 1, r < n" 0 "$(lines 0.000000 2 0.000000)"$'\n' '' -- --exact 1 3 2
 check "n = r = 2^31 - 1" 0 "$(lines 0.000000 2147483647 1.000000)"$'\n' '' -- --exact 0.5 2147483647 2147483647
 check "n = 2^31 - 1, r = 0" 0 "$(lines 0.000000 0 0.000000)"$'\n' '' -- --exact 0.5 2147483647 0
 check "n = 2^31 - 1 at the mode" 0 "$(lines 0.000017 1073741823 0.500000)"$'\n' '' -- --exact 0.5 2147483647 1073741823
-# The case measured in the issue: exact sum 0.999791 where the printed digits
+# A measured drift: exact sum 0.999791 where the printed digits
 # show 0.999796; the single term is about phi(3.5) / 732 = 1.1e-6.
 check "drift example" 0 "$(lines 0.000001 6127553 0.999791)"$'\n' '' -- --exact 0.9125970396844663 6711586 6127553
 
