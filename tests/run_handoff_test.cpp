@@ -255,23 +255,14 @@ TEST(RunHandoff, AbandonWakesAWaitingCalculationAndPostsNothingMore) {
   test::Watchdog dog("RunHandoff.AbandonWakesAWaitingCalculationAndPostsNothingMore", std::chrono::seconds(20));
   Fixture f;
   f.screen_thread.pause(true);
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool waiting = false;
   std::thread calculation([&] {
-    {
-      std::lock_guard lock(mutex);
-      waiting = true;
-    }
-    changed.notify_all();
     f.run->ShowMessage("m");
     f.run->set_cumulative_line("C");
     f.run->finish(true, nullptr);
   });
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return waiting; });
-  }
+  // Abandoned once the box is posted, so that the calculation is at its wait.
+  dog.at("the calculation to post its box");
+  while (f.posts.load() < 1) std::this_thread::yield();
   dog.at("abandon to see the calculation finish");
   EXPECT_TRUE(f.run->abandon(milliseconds(10'000)));
   dog.at("the calculation's thread to end");
