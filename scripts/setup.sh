@@ -21,7 +21,7 @@ set_name=${1:-test}
 run_packages=(
   g++ cmake ninja-build pkg-config
   libboost-math-dev
-  qt6-base-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic fontconfig
 )
 package_packages=(

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -172,6 +173,22 @@ TForm1::TForm1(QWidget* parent)
   }
   ticker_->setInterval(kTickMs);
   connect(ticker_, &QTimer::timeout, this, &TForm1::tick);
+  // The distribution window, reached without anything drawn on the form: its
+  // context menu and Ctrl+D.
+  auto* distribution = new QAction(QStringLiteral("分布と確率…"), this);
+  distribution->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  distribution->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(distribution, &QAction::triggered, this, &TForm1::showDistribution);
+  addAction(distribution);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TForm1::showDistribution() {
+  if (!distribution_) distribution_ = new DistributionWindow(this);
+  distribution_->setInputs(Edit1->text(), Edit2->text(), Edit3->text());
+  distribution_->show();
+  distribution_->raise();
+  distribution_->activateWindow();
 }
 
 TForm1::~TForm1() {
@@ -203,10 +220,10 @@ void TForm1::Button2Click() {
   // The worker's lines and boxes reach the rules on this window's thread
   // through its event queue; a call queued for a window that is gone is
   // dropped with it.
+  clickTexts_ = tolmav::RunTexts{Edit1->text().toStdString(), Edit2->text().toStdString(),
+                                 Edit3->text().toStdString()};
   auto run = std::make_shared<Run>(
-      *screen_, clock_,
-      tolmav::RunTexts{Edit1->text().toStdString(), Edit2->text().toStdString(),
-                       Edit3->text().toStdString()},
+      *screen_, clock_, clickTexts_,
       returnFocus, std::chrono::milliseconds(progressDelayMs_),
       [this](std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); },
       [this](const std::shared_ptr<Run>& finished, bool completed, std::exception_ptr error) {
@@ -264,6 +281,11 @@ void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
   if (worker_.joinable()) worker_.join();
   run_.reset();
   ticker_->stop();
+  // The distribution window, when open, follows the texts of this run.
+  if (distribution_ && distribution_->isVisible()) {
+    distribution_->setInputs(QString::fromStdString(clickTexts_.p), QString::fromStdString(clickTexts_.n),
+                             QString::fromStdString(clickTexts_.r));
+  }
   // An exception leaves here for the application's exception display, like
   // any handler's.
   run->rules.finish(completed, error);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "DistributionWindow.h"
 #include "engine.h"
 #include "run_handoff.h"
 #include "run_rules.h"
@@ -53,10 +54,15 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void setProgressDelay(int milliseconds) { progressDelayMs_ = milliseconds; }
   // The progress dialog of the current run, once it is shown.
   QProgressDialog* progressDialog() const { return progress_; }
+  // The distribution window, once it has been opened.
+  DistributionWindow* distributionWindow() const { return distribution_; }
 
  public slots:
   void Button2Click();  // EXCUTE
   void Button1Click();  // EXIT
+  // Opens (or raises) the distribution window with the fields' texts; the
+  // form's context menu and Ctrl+D.
+  void showDistribution();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -82,6 +88,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   QPointer<QMessageBox> openBox_;
   QPointer<QProgressDialog> progress_;
   QTimer* ticker_;  // passes the run's progress to its rules
+  QPointer<DistributionWindow> distribution_;
+  tolmav::RunTexts clickTexts_;  // the texts of the last EXCUTE, as read at the click
 };
 
 // The one main window, created at start-up.

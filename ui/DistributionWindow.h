@@ -1,0 +1,90 @@
+// The second window, "分布と確率": for the p, n, r texts (read as the form
+// reads them) the five tails with their captions, spreadsheet formulas and R
+// expressions, the mean, variance and standard deviation, a bar chart and a
+// table of P(X = i) around r, the lower quantile for an alpha and the trials
+// needed for a target. Every number comes from the analysis library
+// (analysis/distribution.h), printed to 10 significant digits as it prints
+// them; this class only lays them out.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class QBarSet;
+class QChart;
+class QChartView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class DistributionWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A window of its own, also when it has a parent (which owns it).
+  explicit DistributionWindow(QWidget* parent = nullptr);
+
+  // Puts the texts in the window's p, n, r fields and recomputes.
+  void setInputs(const QString& p, const QString& n, const QString& r);
+
+  // The table as text: a header line and one line per row, tab-separated.
+  QString tableText() const;
+  // Writes the table as CSV to the file; false when it cannot be written.
+  bool saveCsv(const QString& path) const;
+
+  // The widgets, for tests.
+  QLineEdit* pEdit() const { return pEdit_; }
+  QLineEdit* nEdit() const { return nEdit_; }
+  QLineEdit* rEdit() const { return rEdit_; }
+  QLineEdit* alphaEdit() const { return alphaEdit_; }
+  QLineEdit* targetEdit() const { return targetEdit_; }
+  QLabel* message() const { return message_; }
+  // Line 0..4 of the tails (=, <=, <, >=, >, the order shown), column 0..4:
+  // caption, symbol, value, spreadsheet formula, R expression.
+  QLabel* tailCell(int line, int column) const { return tailCells_[line][column]; }
+  QLabel* tailValue(int line) const { return tailCells_[line][2]; }
+  QLabel* momentsLine() const { return moments_; }
+  QLabel* quantileLine() const { return quantile_; }
+  QLabel* trialsLine() const { return trials_; }
+  QChart* chart() const { return chart_; }
+  // The chart's bars (one per i in the range), those of i <= r selected.
+  QBarSet* bars() const { return bars_; }
+  // The first i of the chart and the table.
+  std::int64_t firstRow() const { return first_; }
+  QTableWidget* table() const { return table_; }
+  QPushButton* copyButton() const { return copyButton_; }
+  QPushButton* csvButton() const { return csvButton_; }
+
+ private:
+  void recompute();
+  void updateQuantile();
+  void updateTrials();
+  void clearResults();
+  void copyTable();
+  void chooseCsv();
+
+  QLineEdit* pEdit_;
+  QLineEdit* nEdit_;
+  QLineEdit* rEdit_;
+  QLineEdit* alphaEdit_;
+  QLineEdit* targetEdit_;
+  QLabel* message_;
+  QLabel* tailCells_[5][5];
+  QLabel* moments_;
+  QLabel* quantile_;
+  QLabel* trials_;
+  QChart* chart_;
+  QChartView* chartView_;
+  QBarSet* bars_ = nullptr;
+  QTableWidget* table_;
+  QPushButton* copyButton_;
+  QPushButton* csvButton_;
+  std::int64_t first_ = 0;
+  // The inputs as last read, valid only when valid_.
+  bool valid_ = false;
+  double p_ = 0.0;
+  std::int32_t n_ = 0;
+  std::int32_t r_ = 0;
+};
