@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png from the real program: starts TOLMAV on a virtual
 # X screen at 96 dpi, types 0.5, Tab, 10, Tab, 5, clicks EXCUTE, photographs
-# the window, then clicks EXIT and checks that the program ends with status 0.
+# the window, opens the distribution window with Ctrl+D and photographs it
+# (docs/screenshot-distribution.png), then clicks EXIT and checks that the
+# program ends with status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = "--inside-x" ]; then
   program=$2
   out=$3
+  out_distribution=$4
   "$program" &
   pid=$!
   wid=$(xdotool search --sync --onlyvisible --name '^TOLMAV$' | head -n 1)
@@ -22,6 +25,12 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool mousemove --window "$wid" 172 76 click 1
   sleep 1
   import -window "$wid" "$out"
+  xdotool key --window "$wid" ctrl+d
+  distribution=$(xdotool search --sync --onlyvisible --name '分布と確率' | head -n 1)
+  sleep 1
+  import -window "$distribution" "$out_distribution"
+  # Out of EXIT's way: EXIT then closes both windows.
+  xdotool windowmove --sync "$distribution" 560 0
   xdotool mousemove --window "$wid" 100 76 click 1
   status=0
   wait "$pid" || status=$?
@@ -54,6 +63,7 @@ cmake --build "$build" --target TOLMAV
 mkdir -p docs
 # QT_QPA_PLATFORM=offscreen, as the tests use it, would keep the window off
 # the virtual screen.
-xvfb-run -a -s "-screen 0 800x500x24 -dpi 96" \
-  env -u QT_QPA_PLATFORM bash "$0" --inside-x "$PWD/$build/ui/TOLMAV" "$PWD/docs/screenshot.png"
-echo "screenshot: wrote docs/screenshot.png"
+xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  env -u QT_QPA_PLATFORM bash "$0" --inside-x "$PWD/$build/ui/TOLMAV" "$PWD/docs/screenshot.png" \
+  "$PWD/docs/screenshot-distribution.png"
+echo "screenshot: wrote docs/screenshot.png and docs/screenshot-distribution.png"

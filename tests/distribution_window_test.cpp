@@ -167,6 +167,21 @@ TEST(DistributionWindow, FormOpensItWithCtrlDAndExcuteUpdatesIt) {
   form.close();
 }
 
+// EXIT (or the form's close box) ends the program even with the distribution
+// window open: it closes with the form, so that no window is left to keep
+// the program running.
+TEST(DistributionWindow, ClosesWithTheForm) {
+  TForm1 form;
+  form.show();
+  form.showDistribution();
+  DistributionWindow* window = form.distributionWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->isVisible());
+  form.Button1->click();  // EXIT
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(window->isVisible());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -293,6 +293,8 @@ void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
 
 void TForm1::closeEvent(QCloseEvent* event) {
   cancelRun();
+  // A window of its own: left open, it would keep the program running.
+  if (distribution_) distribution_->close();
   QWidget::closeEvent(event);
 }
 
