@@ -7,6 +7,8 @@
 # around n p and anywhere, n <= 0 < r, whose terms reach 10^300 and print
 # every digit, and one in ten with n up to 10^8 near the mean.
 # Usage: scripts/compare-binaries.sh OLD NEW [count, default 500] [seed]
+# With TOLMAV_COMPARE_INPUTS=FILE, the lines "P N R" of FILE instead of the
+# random ones.
 set -euo pipefail
 old=$1
 new=$2
@@ -15,6 +17,9 @@ seed=${4:-17}
 inputs=$(mktemp)
 trap 'rm -f "$inputs"' EXIT
 
+if [ -n "${TOLMAV_COMPARE_INPUTS:-}" ]; then
+  cp "$TOLMAV_COMPARE_INPUTS" "$inputs"
+else
 awk -v count="$count" -v seed="$seed" 'BEGIN {
   srand(seed)
   for (k = 0; k < count; k++) {
@@ -36,6 +41,7 @@ awk -v count="$count" -v seed="$seed" 'BEGIN {
     print p, n, r
   }
 }' >"$inputs"
+fi
 
 same=0
 different=0

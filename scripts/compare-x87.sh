@@ -26,20 +26,9 @@ family=$(sed -n 's/^cpu family[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "processor: $vendor family $family ($model)"
 
-same=0
-different=0
-while read -r p n r; do
-  want=$("$native/cli/tolmav-calc" "$p" "$n" "$r" 2>&1; echo "status $?")
-  got=$("$hardware/cli/tolmav-calc" "$p" "$n" "$r" 2>&1; echo "status $?")
-  if [ "$got" == "$want" ]; then
-    same=$((same + 1))
-  else
-    different=$((different + 1))
-    echo "recorded input $p $n $r prints differently with the x87 unit's logarithm and exponential:"
-    diff <(echo "$want") <(echo "$got") | sed 's/^/  /' || true
-  fi
-done <tests/recorded_inputs.txt
-echo "compare-x87: recorded inputs: $same print the same with the x87 unit's logarithm and exponential, $different differently"
+TOLMAV_COMPARE_INPUTS=tests/recorded_inputs.txt \
+  bash scripts/compare-binaries.sh "$native/cli/tolmav-calc" "$hardware/cli/tolmav-calc" |
+  sed 's/^compare-binaries:/compare-x87: recorded inputs:/' || true
 bash scripts/compare-binaries.sh "$native/cli/tolmav-calc" "$hardware/cli/tolmav-calc" "$count" "$seed" |
   sed 's/^compare-binaries:/compare-x87: random inputs:/' || true
 echo "compare-x87: information only; the printed digits are the model's on every processor"
