@@ -142,21 +142,18 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   buttons->addStretch();
   layout->addLayout(buttons);
 
-  auto* quantileRow = new QHBoxLayout;
-  quantileRow->addWidget(new QLabel(QStringLiteral("α"), this));
-  alphaEdit_ = new QLineEdit(QStringLiteral("0.95"), this);
-  quantileRow->addWidget(alphaEdit_);
-  quantile_ = selectable(this);
-  quantileRow->addWidget(quantile_, 1);
-  layout->addLayout(quantileRow);
-
-  auto* trialsRow = new QHBoxLayout;
-  trialsRow->addWidget(new QLabel(QStringLiteral("目標"), this));
-  targetEdit_ = new QLineEdit(QStringLiteral("0.99"), this);
-  trialsRow->addWidget(targetEdit_);
-  trials_ = selectable(this);
-  trialsRow->addWidget(trials_, 1);
-  layout->addLayout(trialsRow);
+  // A row of a caption, a field with its default and the answer beside it.
+  auto answerRow = [&](const QString& caption, const QString& initial, QLineEdit*& edit, QLabel*& answer) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(caption, this));
+    edit = new QLineEdit(initial, this);
+    row->addWidget(edit);
+    answer = selectable(this);
+    row->addWidget(answer, 1);
+    layout->addLayout(row);
+  };
+  answerRow(QStringLiteral("α"), QStringLiteral("0.95"), alphaEdit_, quantile_);
+  answerRow(QStringLiteral("目標"), QStringLiteral("0.99"), targetEdit_, trials_);
 
   for (QLineEdit* edit : {pEdit_, nEdit_, rEdit_}) {
     connect(edit, &QLineEdit::textChanged, this, &DistributionWindow::recompute);
