@@ -13,6 +13,8 @@
 #include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
 
+#include "calculation.h"
+#include "designed_lines.h"
 #include "text.h"
 
 namespace tolmav {
@@ -271,6 +273,71 @@ TEST(ExactInputProblem, NamesTheFirstBadValue) {
                          Row{2.0, -1, "needs 0 <= p <= 1: p=2"}}) {
     EXPECT_EQ(exact_input_problem(row.p, row.n), row.expected);
   }
+}
+
+}  // namespace
+}  // namespace tolmav
+
+// The form's lines beside the truth, with the lines as the calculation
+// formats them. The true values are worked out by hand: C(10,5)/2^10 =
+// 0.24609375 and 638/2^10 = 0.623046875 print as 0.246094 and 0.623047;
+// beyond n every term is 0 and the sum is 1.
+namespace tolmav {
+namespace {
+
+TEST(LinesAgainstTruth, MarksOnlyTheLinesWhoseNumberIsNotTheTruth) {
+  struct Case {
+    double p;
+    std::int32_t n, r;
+    std::string single, cumulative;
+    const char* single_truth;
+    bool single_differs;
+    const char* cumulative_truth;
+    bool cumulative_differs;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {0.5, 10, 5, single_line(0.246094), cumulative_line(5, 0.623047), "0.246094", false, "0.623047", false},
+      {0.5, 10, 5, single_line(0.246093), cumulative_line(5, 0.623048), "0.246094", true, "0.623047", true},
+      // The designed sum past n carries the term it adds there.
+      {0.5, 10, 11, single_line(0.000089), cumulative_line(11, 1.000089), "0.000000", true, "1.000000", true},
+      // The drift at the largest n: the sum prints 0.940712, the truth is 1.
+      {0.5, 2147483647, 2147483647, single_line(0.0), cumulative_line(2147483647, 0.940712), "0.000000", false,
+       "1.000000", true},
+      // -0.000000 is the same number as 0.000000.
+      {0.5, 10, -1, single_line(-0.0), cumulative_line(-1, -0.0), "0.000000", false, "0.000000", false},
+      {0.5, 10, 5, single_line(nan), cumulative_line(5, nan), "0.246094", true, "0.623047", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.single + c.cumulative);
+    const LinesAgainstTruth lines = lines_against_truth(c.p, c.n, c.r, c.single, c.cumulative);
+    EXPECT_TRUE(lines.settled);
+    ASSERT_TRUE(lines.single.compared);
+    ASSERT_TRUE(lines.cumulative.compared);
+    EXPECT_EQ(lines.single.truth, c.single_truth);
+    EXPECT_EQ(lines.single.differs, c.single_differs);
+    EXPECT_EQ(lines.cumulative.truth, c.cumulative_truth);
+    EXPECT_EQ(lines.cumulative.differs, c.cumulative_differs);
+  }
+}
+
+TEST(LinesAgainstTruth, ComparesNothingWithoutANumberOrADistribution) {
+  // No number after '=' in a line: that line alone is left out.
+  LinesAgainstTruth lines = lines_against_truth(0.5, 10, 5, single_line(0.246094), "");
+  EXPECT_TRUE(lines.single.compared);
+  EXPECT_FALSE(lines.cumulative.compared);
+  lines = lines_against_truth(0.5, 10, 5, "Ｂ(p,n,r)=", "ΣＢ(r<=5)=0.623047 x");
+  EXPECT_FALSE(lines.single.compared);
+  EXPECT_FALSE(lines.cumulative.compared);
+  // p or n outside a distribution: nothing, whatever the lines show.
+  for (const auto& [p, n] : {std::pair{1.5, 10}, std::pair{-0.5, 10}, std::pair{0.5, -3}}) {
+    lines = lines_against_truth(p, n, 2, single_line(4.0), cumulative_line(2, 8.0));
+    EXPECT_FALSE(lines.single.compared) << p << " " << n;
+    EXPECT_FALSE(lines.cumulative.compared) << p << " " << n;
+  }
+  EXPECT_EQ(line_number("ΣＢ(r<=5)=0.623047\n"), "0.623047");
+  EXPECT_EQ(line_number("no number"), "");
+  EXPECT_EQ(line_number("x= 1"), "");
 }
 
 }  // namespace
