@@ -121,6 +121,87 @@ TEST(DistributionWindow, TrialsForTarget) {
   EXPECT_TRUE(window.trialsLine()->text().contains("届きません")) << window.trialsLine()->text().toStdString();
 }
 
+TEST(DistributionWindow, RangeLineAndChartOverTheRange) {
+  DistributionWindow window;
+  window.setInputs("0.5", "100", "80");
+  EXPECT_TRUE(window.rangeCell(2)->text().isEmpty());
+  QTest::keyClicks(window.aEdit(), "40");
+  // Half a range: a message, no range line.
+  EXPECT_TRUE(window.message()->isVisibleTo(&window));
+  EXPECT_TRUE(window.rangeCell(2)->text().isEmpty());
+  QTest::keyClicks(window.bEdit(), "60");
+  EXPECT_FALSE(window.message()->isVisibleTo(&window));
+  EXPECT_EQ(window.rangeCell(0)->text(), "40 回以上 60 回以下");
+  EXPECT_EQ(window.rangeCell(1)->text(), "P(40 ≤ X ≤ 60)");
+  EXPECT_EQ(window.rangeCell(2)->text().toStdString(),
+            analysis::format(analysis::probability_between(0.5, 100, 40, 60, analysis::kDefaultDigits)));
+  EXPECT_EQ(window.rangeCell(3)->text(), "=BINOM.DIST.RANGE(100,0.5,40,60)");
+  EXPECT_EQ(window.rangeCell(4)->text(), "pbinom(60, 100, 0.5) - pbinom(39, 100, 0.5)");
+  // The chart and the table span the range with a margin; exactly a..b shaded.
+  QBarSet* bars = window.bars();
+  ASSERT_NE(bars, nullptr);
+  ASSERT_LT(window.firstRow(), 40);
+  ASSERT_GT(window.firstRow() + bars->count() - 1, 60);
+  EXPECT_EQ(window.table()->rowCount(), bars->count());
+  EXPECT_EQ(window.table()->item(0, 0)->text().toLongLong(), window.firstRow());
+  QList<int> expected;
+  for (int index = 0; index < bars->count(); ++index) {
+    if (window.firstRow() + index >= 40 && window.firstRow() + index <= 60) expected << index;
+  }
+  QList<int> shaded = bars->selectedBars();
+  std::sort(shaded.begin(), shaded.end());
+  EXPECT_EQ(shaded, expected);
+  // A wide range: at most 1000 rows, the table's rows in order from the first.
+  window.aEdit()->setText("0");
+  window.bEdit()->setText("2000000");
+  window.setInputs("0.5", "5000000", "10");
+  EXPECT_EQ(window.table()->rowCount(), 1000);
+  EXPECT_EQ(window.table()->item(999, 0)->text(), "999");
+  EXPECT_EQ(window.rangeCell(2)->text().toStdString(),
+            analysis::format(analysis::probability_between(0.5, 5000000, 0, 2000000, analysis::kDefaultDigits)));
+}
+
+// The form's lines of its last run beside the truth: the sum past n carries
+// one more term (1.000089 where the truth is 1), while for r = 5 both lines
+// are right.
+TEST(DistributionWindow, FormLinesBesideTheirTrueValues) {
+  TForm1 form;
+  form.show();
+  form.showDistribution();
+  DistributionWindow* window = form.distributionWindow();
+  ASSERT_NE(window, nullptr);
+  auto run = [&](const char* p, const char* n, const char* r) {
+    form.Edit1->setText(p);
+    form.Edit2->setText(n);
+    form.Edit3->setText(r);
+    form.Button2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 20000));
+  };
+  run("0.5", "10", "11");
+  EXPECT_EQ(window->formLineCell(1, 0)->text(), "フォームの表示 " + form.Label6->text().trimmed());
+  EXPECT_TRUE(form.Label6->text().contains("1.000089")) << form.Label6->text().toStdString();
+  EXPECT_EQ(window->formLineCell(1, 1)->text(), "真の値 1.000000");
+  EXPECT_EQ(window->formLineCell(1, 2)->text(), "≠ 真の値と異なる");
+  EXPECT_EQ(window->formLineCell(0, 1)->text(), "真の値 0.000000");
+  EXPECT_EQ(window->formLineCell(0, 2)->text(), "≠ 真の値と異なる");
+  run("0.5", "10", "5");
+  EXPECT_EQ(window->formLineCell(0, 1)->text(), "真の値 0.246094");
+  EXPECT_EQ(window->formLineCell(0, 2)->text(), "＝ 真の値と同じ");
+  EXPECT_EQ(window->formLineCell(1, 1)->text(), "真の値 0.623047");
+  EXPECT_EQ(window->formLineCell(1, 2)->text(), "＝ 真の値と同じ");
+  // Other texts in the window's fields: the form's lines are not theirs.
+  window->rEdit()->setText("6");
+  for (int line = 0; line < 2; ++line) {
+    for (int column = 0; column < 3; ++column) EXPECT_TRUE(window->formLineCell(line, column)->text().isEmpty());
+  }
+  // Opening the window again with the texts of the last run shows them again.
+  window->close();
+  form.showDistribution();
+  EXPECT_EQ(window->rEdit()->text(), "5");
+  EXPECT_EQ(window->formLineCell(1, 2)->text(), "＝ 真の値と同じ");
+  form.close();
+}
+
 TEST(DistributionWindow, InvalidInputShowsOneMessageInsteadOfNumbers) {
   DistributionWindow window;
   for (const auto& [p, n] : {std::pair{"1.5", "100"}, std::pair{"-0.1", "100"}, std::pair{"0.5", "-1"}}) {

@@ -24,8 +24,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "designed_lines.h"
 #include "distribution.h"
-#include "exact.h"
 #include "text.h"
 
 namespace analysis = tolmav::analysis;
@@ -34,6 +34,10 @@ namespace {
 
 // At most this many i each side of r in the chart and the table (61 rows).
 constexpr std::int64_t kHalfWidth = 30;
+// At most this many rows over a range a..b; the chart names its bars only
+// up to kNamedBars of them.
+constexpr std::int64_t kMaxRows = 1000;
+constexpr int kNamedBars = 61;
 constexpr int kDigits = analysis::kDefaultDigits;
 
 struct TailLine {
@@ -55,6 +59,10 @@ const TailLine kTails[5] = {
     {analysis::Tail::kAbove, "{r} 回より多い", "P(X > {r})", "=1-BINOM.DIST({r},{n},{p},TRUE)",
      "pbinom({r}, {n}, {p}, lower.tail = FALSE)"},
 };
+
+// The range line, in the same texts as the tails ({a-1} as {r-1}).
+const TailLine kRange = {analysis::Tail::kEqual, "{a} 回以上 {b} 回以下", "P({a} ≤ X ≤ {b})",
+                         "=BINOM.DIST.RANGE({n},{p},{a},{b})", "pbinom({b}, {n}, {p}) - pbinom({a-1}, {n}, {p})"};
 
 // The shortest text that reads back as the same double.
 QString shortest(double value) {
@@ -102,7 +110,22 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   pEdit_ = addField(QStringLiteral("p"), QString());
   nEdit_ = addField(QStringLiteral("n"), QString());
   rEdit_ = addField(QStringLiteral("r"), QString());
+  aEdit_ = addField(QStringLiteral("範囲 a"), QString());
+  bEdit_ = addField(QStringLiteral("b"), QString());
+  aEdit_->setPlaceholderText(QStringLiteral("なし"));
+  bEdit_->setPlaceholderText(QStringLiteral("なし"));
   layout->addLayout(inputs);
+
+  // The form's two lines of its last run, each beside its true value.
+  auto* formLines = new QGridLayout;
+  for (int line = 0; line < 2; ++line) {
+    for (int column = 0; column < 3; ++column) {
+      formLineCells_[line][column] = selectable(this);
+      formLines->addWidget(formLineCells_[line][column], line, column);
+    }
+  }
+  formLines->setColumnStretch(2, 1);
+  layout->addLayout(formLines);
 
   message_ = new QLabel(this);
   message_->setVisible(false);
@@ -114,6 +137,10 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
       tailCells_[i][column] = selectable(this);
       tails->addWidget(tailCells_[i][column], i, column);
     }
+  }
+  for (int column = 0; column < 5; ++column) {
+    rangeCells_[column] = selectable(this);
+    tails->addWidget(rangeCells_[column], 5, column);
   }
   layout->addLayout(tails);
 
@@ -155,7 +182,7 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   answerRow(QStringLiteral("α"), QStringLiteral("0.95"), alphaEdit_, quantile_);
   answerRow(QStringLiteral("目標"), QStringLiteral("0.99"), targetEdit_, trials_);
 
-  for (QLineEdit* edit : {pEdit_, nEdit_, rEdit_}) {
+  for (QLineEdit* edit : {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_}) {
     connect(edit, &QLineEdit::textChanged, this, &DistributionWindow::recompute);
   }
   connect(alphaEdit_, &QLineEdit::textChanged, this, &DistributionWindow::updateQuantile);
@@ -165,8 +192,14 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   recompute();
 }
 
-void DistributionWindow::setInputs(const QString& p, const QString& n, const QString& r) {
+void DistributionWindow::setInputs(const QString& p, const QString& n, const QString& r, const QString& singleLine,
+                                   const QString& cumulativeLine) {
   const QSignalBlocker blockP(pEdit_), blockN(nEdit_), blockR(rEdit_);
+  formTexts_[0] = p;
+  formTexts_[1] = n;
+  formTexts_[2] = r;
+  formLines_[0] = singleLine;
+  formLines_[1] = cumulativeLine;
   pEdit_->setText(p);
   nEdit_->setText(n);
   rEdit_->setText(r);
@@ -206,41 +239,57 @@ void DistributionWindow::recompute() {
   if (!valid_) return;
 
   const QString r = QString::number(r_);
+  std::int64_t a = 0, b = 0;
+  const bool range = readRange(a, b);
   auto fill = [&](const char* pattern) {
     return QString::fromUtf8(pattern)
         .replace(QStringLiteral("{r-1}"), QString::number(static_cast<std::int64_t>(r_) - 1))
         .replace(QStringLiteral("{r}"), r)
+        .replace(QStringLiteral("{a-1}"), QString::number(a - 1))
+        .replace(QStringLiteral("{a}"), QString::number(a))
+        .replace(QStringLiteral("{b}"), QString::number(b))
         .replace(QStringLiteral("{n}"), QString::number(n_))
         .replace(QStringLiteral("{p}"), shortest(p_));
   };
-  for (int i = 0; i < 5; ++i) {
-    const TailLine& line = kTails[i];
-    const analysis::Rounded value = analysis::tail_probability(p_, n_, r_, line.tail, kDigits);
-    tailCells_[i][0]->setText(fill(line.caption));
-    tailCells_[i][1]->setText(fill(line.symbol));
-    tailCells_[i][2]->setText(text(value));
+  auto showLine = [&](QLabel* const* cells, const TailLine& line, const analysis::Rounded& value) {
+    cells[0]->setText(fill(line.caption));
+    cells[1]->setText(fill(line.symbol));
+    cells[2]->setText(text(value));
     QString spreadsheet = fill(line.spreadsheet);
     if (beyondDouble(value)) spreadsheet += QStringLiteral("（表計算と R では 0 になる大きさ）");
-    tailCells_[i][3]->setText(spreadsheet);
-    tailCells_[i][4]->setText(fill(line.r));
+    cells[3]->setText(spreadsheet);
+    cells[4]->setText(fill(line.r));
+  };
+  for (int i = 0; i < 5; ++i) {
+    showLine(tailCells_[i], kTails[i], analysis::tail_probability(p_, n_, r_, kTails[i].tail, kDigits));
   }
+  if (range) showLine(rangeCells_, kRange, analysis::probability_between(p_, n_, a, b, kDigits));
 
   const analysis::Moments moments = analysis::moments(p_, n_, kDigits);
   moments_->setText(QStringLiteral("平均 np = %1　分散 np(1−p) = %2　標準偏差 = %3")
                         .arg(text(moments.mean), text(moments.variance), text(moments.standard_deviation)));
 
-  // The range of i: around r, within 0..n, at most 2 * kHalfWidth + 1 values.
-  const std::int64_t centre = std::clamp<std::int64_t>(r_, 0, n_);
-  std::int64_t last = std::min<std::int64_t>(n_, std::max<std::int64_t>(0, centre - kHalfWidth) + 2 * kHalfWidth);
-  first_ = std::max<std::int64_t>(0, last - 2 * kHalfWidth);
+  // The rows of the chart and the table, within 0..n: over a..b with a
+  // margin each side when the range meets 0..n, else around r.
+  std::int64_t last = 0;
+  if (range && a <= b && b >= 0 && a <= n_) {
+    const std::int64_t margin = std::max<std::int64_t>(5, (b - a) / 5);
+    first_ = std::max<std::int64_t>(0, a - margin);
+    last = std::min<std::int64_t>({n_, b + margin, first_ + kMaxRows - 1});
+  } else {
+    const std::int64_t centre = std::clamp<std::int64_t>(r_, 0, n_);
+    last = std::min<std::int64_t>(n_, std::max<std::int64_t>(0, centre - kHalfWidth) + 2 * kHalfWidth);
+    first_ = std::max<std::int64_t>(0, last - 2 * kHalfWidth);
+  }
+  auto shaded = [&](std::int64_t i) { return range ? a <= i && i <= b : i <= r_; };
   bars_ = new QBarSet(QStringLiteral("P(X = i)"));
   bars_->setSelectedColor(QColor(0xd0, 0x60, 0x20));
   QStringList categories;
   double highest = 0.0;
   std::int64_t rIndex = -1;
+  table_->setRowCount(static_cast<int>(last - first_ + 1));
   analysis::table(p_, n_, first_, last, kDigits, [&](const analysis::TableRow& row) {
-    const int index = table_->rowCount();
-    table_->insertRow(index);
+    const int index = static_cast<int>(row.i - first_);
     const QString cells[4] = {QString::number(row.i), text(row.equal), text(row.at_most), text(row.at_least)};
     for (int column = 0; column < 4; ++column) {
       auto* item = new QTableWidgetItem(cells[column]);
@@ -250,7 +299,7 @@ void DistributionWindow::recompute() {
     const double height = approximate(row.equal);
     bars_->append(height);
     highest = std::max(highest, height);
-    if (row.i <= r_) bars_->selectBar(index);
+    if (shaded(row.i)) bars_->selectBar(index);
     if (row.i == r_) rIndex = index;
     categories << (row.i == r_ ? QStringLiteral("r=%1").arg(row.i) : QString::number(row.i));
     return true;
@@ -262,6 +311,7 @@ void DistributionWindow::recompute() {
   auto* xAxis = new QBarCategoryAxis;
   xAxis->append(categories);
   xAxis->setLabelsAngle(-90);
+  xAxis->setLabelsVisible(categories.size() <= kNamedBars);
   auto* yAxis = new QValueAxis;
   yAxis->setRange(0.0, highest > 0.0 ? highest * 1.1 : 1.0);
   yAxis->setLabelFormat(QStringLiteral("%.3g"));
@@ -280,10 +330,43 @@ void DistributionWindow::recompute() {
     marker->attachAxis(xAxis);
     marker->attachAxis(yAxis);
   }
-  chart_->setTitle(QStringLiteral("P(X = i)（色の濃い棒は i ≤ %1）").arg(r));
+  chart_->setTitle(range ? QStringLiteral("P(X = i)（色の濃い棒は %1 ≤ i ≤ %2）").arg(a).arg(b)
+                         : QStringLiteral("P(X = i)（色の濃い棒は i ≤ %1）").arg(r));
 
+  showFormLines();
   updateQuantile();
   updateTrials();
+}
+
+bool DistributionWindow::readRange(std::int64_t& a, std::int64_t& b) {
+  if (aEdit_->text().trimmed().isEmpty() && bEdit_->text().trimmed().isEmpty()) return false;
+  if (aEdit_->text().trimmed().isEmpty() || bEdit_->text().trimmed().isEmpty()) {
+    message_->setText(QStringLiteral("範囲は a と b の両方を入れてください"));
+    message_->show();
+    return false;
+  }
+  // Read as the form reads its integer fields.
+  a = tolmav::parse_int32(aEdit_->text().toStdString());
+  b = tolmav::parse_int32(bEdit_->text().toStdString());
+  return true;
+}
+
+void DistributionWindow::showFormLines() {
+  // Only the run of the texts now in the fields.
+  if (formLines_[0].isEmpty() && formLines_[1].isEmpty()) return;
+  if (pEdit_->text() != formTexts_[0] || nEdit_->text() != formTexts_[1] || rEdit_->text() != formTexts_[2]) return;
+  const tolmav::LinesAgainstTruth truth = tolmav::lines_against_truth(
+      p_, n_, r_, formLines_[0].trimmed().toStdString(), formLines_[1].trimmed().toStdString());
+  const tolmav::LineAgainstTruth* lines[2] = {&truth.single, &truth.cumulative};
+  for (int line = 0; line < 2; ++line) {
+    if (!lines[line]->compared) continue;
+    formLineCells_[line][0]->setText(QStringLiteral("フォームの表示 %1").arg(formLines_[line].trimmed()));
+    QString value = QStringLiteral("真の値 %1").arg(QString::fromStdString(lines[line]->truth));
+    if (!truth.settled) value += QStringLiteral("（最終桁は最良の評価による）");
+    formLineCells_[line][1]->setText(value);
+    formLineCells_[line][2]->setText(lines[line]->differs ? QStringLiteral("≠ 真の値と異なる")
+                                                          : QStringLiteral("＝ 真の値と同じ"));
+  }
 }
 
 void DistributionWindow::updateQuantile() {

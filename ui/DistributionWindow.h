@@ -1,8 +1,10 @@
 // The second window, "分布と確率": for the p, n, r texts (read as the form
 // reads them) the five tails with their captions, spreadsheet formulas and R
-// expressions, the mean, variance and standard deviation, a bar chart and a
-// table of P(X = i) around r, the lower quantile for an alpha and the trials
-// needed for a target. Every number comes from the analysis library
+// expressions, P(a <= X <= b) for a range, the mean, variance and standard
+// deviation, a bar chart and a table of P(X = i) around r (or over a..b),
+// the lower quantile for an alpha and the trials needed for a target; and
+// the form's two lines of its last run beside their true values, marked
+// where they differ. Every number comes from the analysis library
 // (analysis/distribution.h), printed to 10 significant digits as it prints
 // them; this class only lays them out.
 #pragma once
@@ -26,8 +28,11 @@ class DistributionWindow : public QWidget {
   // A window of its own, also when it has a parent (which owns it).
   explicit DistributionWindow(QWidget* parent = nullptr);
 
-  // Puts the texts in the window's p, n, r fields and recomputes.
-  void setInputs(const QString& p, const QString& n, const QString& r);
+  // Puts the texts in the window's p, n, r fields and recomputes. The two
+  // lines a run of the form printed for these texts, when given, are shown
+  // beside their true values while the fields hold these texts.
+  void setInputs(const QString& p, const QString& n, const QString& r, const QString& singleLine = {},
+                 const QString& cumulativeLine = {});
 
   // The table as text: a header line and one line per row, tab-separated.
   QString tableText() const;
@@ -38,6 +43,8 @@ class DistributionWindow : public QWidget {
   QLineEdit* pEdit() const { return pEdit_; }
   QLineEdit* nEdit() const { return nEdit_; }
   QLineEdit* rEdit() const { return rEdit_; }
+  QLineEdit* aEdit() const { return aEdit_; }
+  QLineEdit* bEdit() const { return bEdit_; }
   QLineEdit* alphaEdit() const { return alphaEdit_; }
   QLineEdit* targetEdit() const { return targetEdit_; }
   QLabel* message() const { return message_; }
@@ -45,11 +52,17 @@ class DistributionWindow : public QWidget {
   // caption, symbol, value, spreadsheet formula, R expression.
   QLabel* tailCell(int line, int column) const { return tailCells_[line][column]; }
   QLabel* tailValue(int line) const { return tailCells_[line][2]; }
+  // The range line's cells, as a tail line's; empty while a or b is empty.
+  QLabel* rangeCell(int column) const { return rangeCells_[column]; }
+  // The form's line 0 (single) or 1 (cumulative), column 0..2: the line as
+  // the form shows it, its true value, the mark where they differ.
+  QLabel* formLineCell(int line, int column) const { return formLineCells_[line][column]; }
   QLabel* momentsLine() const { return moments_; }
   QLabel* quantileLine() const { return quantile_; }
   QLabel* trialsLine() const { return trials_; }
   QChart* chart() const { return chart_; }
-  // The chart's bars (one per i in the range), those of i <= r selected.
+  // The chart's bars (one per row of the table), those of the chosen region
+  // selected: i <= r, or a <= i <= b when a range is given.
   QBarSet* bars() const { return bars_; }
   // The first i of the chart and the table.
   std::int64_t firstRow() const { return first_; }
@@ -59,6 +72,9 @@ class DistributionWindow : public QWidget {
 
  private:
   void recompute();
+  // Reads a and b: false when they are not both given; sets the message.
+  bool readRange(std::int64_t& a, std::int64_t& b);
+  void showFormLines();
   void updateQuantile();
   void updateTrials();
   void clearResults();
@@ -68,10 +84,14 @@ class DistributionWindow : public QWidget {
   QLineEdit* pEdit_;
   QLineEdit* nEdit_;
   QLineEdit* rEdit_;
+  QLineEdit* aEdit_;
+  QLineEdit* bEdit_;
   QLineEdit* alphaEdit_;
   QLineEdit* targetEdit_;
   QLabel* message_;
   QLabel* tailCells_[5][5];
+  QLabel* rangeCells_[5];
+  QLabel* formLineCells_[2][3];
   QLabel* moments_;
   QLabel* quantile_;
   QLabel* trials_;
@@ -87,4 +107,7 @@ class DistributionWindow : public QWidget {
   double p_ = 0.0;
   std::int32_t n_ = 0;
   std::int32_t r_ = 0;
+  // The texts of the form's last run given to setInputs, and its lines.
+  QString formTexts_[3];
+  QString formLines_[2];
 };

@@ -185,7 +185,12 @@ TForm1::TForm1(QWidget* parent)
 
 void TForm1::showDistribution() {
   if (!distribution_) distribution_ = new DistributionWindow(this);
-  distribution_->setInputs(Edit1->text(), Edit2->text(), Edit3->text());
+  // The lines on the form belong to the fields' texts when they are the
+  // texts of the last EXCUTE.
+  const bool ranThese = Edit1->text().toStdString() == clickTexts_.p && Edit2->text().toStdString() == clickTexts_.n &&
+                        Edit3->text().toStdString() == clickTexts_.r;
+  distribution_->setInputs(Edit1->text(), Edit2->text(), Edit3->text(), ranThese ? Label5->text() : QString(),
+                           ranThese ? Label6->text() : QString());
   distribution_->show();
   distribution_->raise();
   distribution_->activateWindow();
@@ -284,7 +289,7 @@ void TForm1::runFinished(const std::shared_ptr<Run>& run, bool completed,
   // The distribution window, when open, follows the texts of this run.
   if (distribution_ && distribution_->isVisible()) {
     distribution_->setInputs(QString::fromStdString(clickTexts_.p), QString::fromStdString(clickTexts_.n),
-                             QString::fromStdString(clickTexts_.r));
+                             QString::fromStdString(clickTexts_.r), Label5->text(), Label6->text());
   }
   // An exception leaves here for the application's exception display, like
   // any handler's.
