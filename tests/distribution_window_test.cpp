@@ -116,6 +116,13 @@ TEST(DistributionWindow, TrialsForTarget) {
   // r = 0 asks for at least one success too.
   window.setInputs("0.02", "10", "0");
   EXPECT_TRUE(window.trialsLine()->text().endsWith("n = 228")) << window.trialsLine()->text().toStdString();
+  // p as a fraction or a percentage is the same p.
+  for (const char* p : {"1/50", "2 %", "2%"}) {
+    window.setInputs(p, "10", "1");
+    EXPECT_FALSE(window.message()->isVisibleTo(&window)) << p;
+    EXPECT_TRUE(window.trialsLine()->text().endsWith("n = 228")) << p << " " << window.trialsLine()->text().toStdString();
+    EXPECT_EQ(window.tailCell(0, 4)->text(), "dbinom(1, 10, 0.02)") << p;
+  }
   // Unreachable: p = 0 never succeeds.
   window.setInputs("0", "10", "1");
   EXPECT_TRUE(window.trialsLine()->text().contains("届きません")) << window.trialsLine()->text().toStdString();
@@ -204,7 +211,8 @@ TEST(DistributionWindow, FormLinesBesideTheirTrueValues) {
 
 TEST(DistributionWindow, InvalidInputShowsOneMessageInsteadOfNumbers) {
   DistributionWindow window;
-  for (const auto& [p, n] : {std::pair{"1.5", "100"}, std::pair{"-0.1", "100"}, std::pair{"0.5", "-1"}}) {
+  for (const auto& [p, n] : {std::pair{"1.5", "100"}, std::pair{"-0.1", "100"}, std::pair{"0.5", "-1"},
+                             std::pair{"1/0", "100"}, std::pair{"1/x", "100"}, std::pair{"150 %", "100"}}) {
     window.setInputs("0.5", "100", "80");
     ASSERT_FALSE(window.tailValue(kAtLeastLine)->text().isEmpty());
     window.setInputs(p, n, "80");

@@ -21,11 +21,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cstdlib>
 #include <string>
 
 #include "designed_lines.h"
 #include "distribution.h"
+#include "probability_text.h"
 #include "text.h"
 
 namespace analysis = tolmav::analysis;
@@ -221,12 +223,15 @@ void DistributionWindow::clearResults() {
 
 void DistributionWindow::recompute() {
   clearResults();
-  // Read as the form reads its fields.
-  p_ = tolmav::parse_double(pEdit_->text().toStdString());
+  // Read as the form reads its fields; p may also be typed as 1/50 or 2 %.
+  const std::optional<double> p = analysis::read_probability(pEdit_->text().toStdString());
+  p_ = p.value_or(0.0);
   n_ = tolmav::parse_int32(nEdit_->text().toStdString());
   r_ = tolmav::parse_int32(rEdit_->text().toStdString());
   valid_ = false;
-  if (!(p_ >= 0.0 && p_ <= 1.0)) {
+  if (!p) {
+    message_->setText(QStringLiteral("p は 0.02、1/50、2 % のように入れてください（%1）").arg(pEdit_->text()));
+  } else if (!(p_ >= 0.0 && p_ <= 1.0)) {
     message_->setText(QStringLiteral("p は 0 以上 1 以下の数にしてください（p = %1）").arg(shortest(p_)));
   } else if (n_ < 0) {
     message_->setText(QStringLiteral("n は 0 以上の整数にしてください（n = %1）").arg(n_));

@@ -1,5 +1,5 @@
 // The second window, "分布と確率": for the p, n, r texts (read as the form
-// reads them) the five tails with their captions, spreadsheet formulas and R
+// reads them, p also as 1/50 or 2 %) the five tails with their captions, spreadsheet formulas and R
 // expressions, P(a <= X <= b) for a range, the mean, variance and standard
 // deviation, a bar chart and a table of P(X = i) around r (or over a..b),
 // the lower quantile for an alpha and the trials needed for a target; and
