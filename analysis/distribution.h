@@ -96,7 +96,7 @@ namespace detail {
 
 // The evaluation behind the digits, for tests of its error bound: the ends
 // of the interval value * (1 -+ error) that the evaluation of P(a <= X <= b)
-// proves, at level 1 (double-double sums) or 2 (256-bit), with the walk
+// proves, at level 1 (double-double sums), 2 (128-bit) or 3 (256-bit), with the walk
 // stopped at the given truncation, as decimal texts of 60 significant
 // digits. Requires 0 < p < 1, 0 <= a <= b <= n, and not all of 0..n.
 struct Interval {

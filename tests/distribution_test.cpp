@@ -346,8 +346,8 @@ TEST(ErrorBound, IntervalsHoldTheExactValue) {
     const std::pair<int, int> ranges[] = {{0, 40}, {0, 150}, {100, 300}, {90, 110}, {0, 299}, {1, 300}, {5, 5}};
     for (const auto& [a, b] : ranges) {
       const Rational exact(exact_between(t, a, b), t.denominator);
-      for (int level : {1, 2}) {
-        for (double truncation : {0x1p-6, 0x1p-20, 0x1p-60}) {
+      for (int level : {1, 2, 3}) {
+        for (double truncation : {0x1p-6, 0x1p-20, 0x1p-60, 0x1p-150}) {
           SCOPED_TRACE(::testing::Message() << "p=" << p << " a=" << a << " b=" << b << " level=" << level
                                             << " truncation=" << truncation);
           const detail::Interval interval = detail::evaluation_interval(p, n, a, b, level, truncation);
