@@ -29,6 +29,11 @@ namespace {
 
 constexpr int kAtLeastLine = 3;  // the order shown: =, <=, <, >=, >
 
+// Waits until the window shows the results for its fields' latest texts.
+void settle(DistributionWindow& window) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isComputing(); }, 60000)) << "the window never finished";
+}
+
 // The analysis library's own printout of one row, from its tail functions
 // (the window builds its table through analysis::table).
 std::string expectedRow(double p, std::int32_t n, std::int64_t i, char separator) {
@@ -42,6 +47,7 @@ std::string expectedRow(double p, std::int32_t n, std::int64_t i, char separator
 TEST(DistributionWindow, AtLeastLineShowsKnownValue) {
   DistributionWindow window;
   window.setInputs("0.5", "100", "80");
+  settle(window);
   EXPECT_FALSE(window.message()->isVisibleTo(&window));
   EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), "5.579544529e-10");
   EXPECT_EQ(window.tailCell(kAtLeastLine, 0)->text(), "80 回以上");
@@ -55,6 +61,7 @@ TEST(DistributionWindow, AtLeastLineShowsKnownValue) {
 TEST(DistributionWindow, ChartShadesExactlyTheBarsUpToR) {
   DistributionWindow window;
   window.setInputs("0.5", "100", "80");
+  settle(window);
   QBarSet* bars = window.bars();
   ASSERT_NE(bars, nullptr);
   // 61 bars, clamped to 0..n: i = 40..100.
@@ -73,6 +80,7 @@ TEST(DistributionWindow, ChartShadesExactlyTheBarsUpToR) {
 TEST(DistributionWindow, CopyPutsTheRowsOnTheClipboard) {
   DistributionWindow window;
   window.setInputs("0.5", "100", "80");
+  settle(window);
   QApplication::clipboard()->clear();
   window.copyButton()->click();
   const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
@@ -87,6 +95,7 @@ TEST(DistributionWindow, CopyPutsTheRowsOnTheClipboard) {
 TEST(DistributionWindow, CsvHasHeaderAndRows) {
   DistributionWindow window;
   window.setInputs("0.5", "100", "80");
+  settle(window);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("table.csv");
@@ -104,6 +113,7 @@ TEST(DistributionWindow, QuantileForTypedAlpha) {
   window.setInputs("0.75", "14", "3");
   window.alphaEdit()->clear();
   QTest::keyClicks(window.alphaEdit(), "0.85");
+  settle(window);
   EXPECT_TRUE(window.quantileLine()->text().contains("最小の k で P(X ≤ k) ≥ α")) << window.quantileLine()->text().toStdString();
   EXPECT_TRUE(window.quantileLine()->text().endsWith("k = 12")) << window.quantileLine()->text().toStdString();
 }
@@ -111,32 +121,39 @@ TEST(DistributionWindow, QuantileForTypedAlpha) {
 TEST(DistributionWindow, TrialsForTarget) {
   DistributionWindow window;
   window.setInputs("0.02", "10", "1");
+  settle(window);
   EXPECT_EQ(window.targetEdit()->text(), "0.99");
   EXPECT_TRUE(window.trialsLine()->text().endsWith("n = 228")) << window.trialsLine()->text().toStdString();
   // r = 0 asks for at least one success too.
   window.setInputs("0.02", "10", "0");
+  settle(window);
   EXPECT_TRUE(window.trialsLine()->text().endsWith("n = 228")) << window.trialsLine()->text().toStdString();
   // p as a fraction or a percentage is the same p.
   for (const char* p : {"1/50", "2 %", "2%"}) {
     window.setInputs(p, "10", "1");
+    settle(window);
     EXPECT_FALSE(window.message()->isVisibleTo(&window)) << p;
     EXPECT_TRUE(window.trialsLine()->text().endsWith("n = 228")) << p << " " << window.trialsLine()->text().toStdString();
     EXPECT_EQ(window.tailCell(0, 4)->text(), "dbinom(1, 10, 0.02)") << p;
   }
   // Unreachable: p = 0 never succeeds.
   window.setInputs("0", "10", "1");
+  settle(window);
   EXPECT_TRUE(window.trialsLine()->text().contains("届きません")) << window.trialsLine()->text().toStdString();
 }
 
 TEST(DistributionWindow, RangeLineAndChartOverTheRange) {
   DistributionWindow window;
   window.setInputs("0.5", "100", "80");
+  settle(window);
   EXPECT_TRUE(window.rangeCell(2)->text().isEmpty());
   QTest::keyClicks(window.aEdit(), "40");
+  settle(window);
   // Half a range: a message, no range line.
   EXPECT_TRUE(window.message()->isVisibleTo(&window));
   EXPECT_TRUE(window.rangeCell(2)->text().isEmpty());
   QTest::keyClicks(window.bEdit(), "60");
+  settle(window);
   EXPECT_FALSE(window.message()->isVisibleTo(&window));
   EXPECT_EQ(window.rangeCell(0)->text(), "40 回以上 60 回以下");
   EXPECT_EQ(window.rangeCell(1)->text(), "P(40 ≤ X ≤ 60)");
@@ -162,6 +179,7 @@ TEST(DistributionWindow, RangeLineAndChartOverTheRange) {
   window.aEdit()->setText("0");
   window.bEdit()->setText("2000000");
   window.setInputs("0.5", "5000000", "10");
+  settle(window);
   EXPECT_EQ(window.table()->rowCount(), 1000);
   EXPECT_EQ(window.table()->item(999, 0)->text(), "999");
   EXPECT_EQ(window.rangeCell(2)->text().toStdString(),
@@ -183,6 +201,7 @@ TEST(DistributionWindow, FormLinesBesideTheirTrueValues) {
     form.Edit3->setText(r);
     form.Button2->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 20000));
+    settle(*window);
   };
   run("0.5", "10", "11");
   EXPECT_EQ(window->formLineCell(1, 0)->text(), "フォームの表示 " + form.Label6->text().trimmed());
@@ -198,15 +217,47 @@ TEST(DistributionWindow, FormLinesBesideTheirTrueValues) {
   EXPECT_EQ(window->formLineCell(1, 2)->text(), "＝ 真の値と同じ");
   // Other texts in the window's fields: the form's lines are not theirs.
   window->rEdit()->setText("6");
+  settle(*window);
   for (int line = 0; line < 2; ++line) {
     for (int column = 0; column < 3; ++column) EXPECT_TRUE(window->formLineCell(line, column)->text().isEmpty());
   }
   // Opening the window again with the texts of the last run shows them again.
   window->close();
   form.showDistribution();
+  settle(*window);
   EXPECT_EQ(window->rEdit()->text(), "5");
   EXPECT_EQ(window->formLineCell(1, 2)->text(), "＝ 真の値と同じ");
   form.close();
+}
+
+// Typing runs one computation per change, off the window's thread; only
+// the latest texts' results are shown, however the runs finish. The first
+// input is slow (the largest n), the second quick, so without that rule the
+// first would land last.
+TEST(DistributionWindow, ShowsOnlyTheLatestTextsResults) {
+  DistributionWindow window;
+  window.setInputs("0.5", "2147483647", "1073741823");
+  window.setInputs("0.5", "100", "80");
+  int shown = 0;
+  QObject::connect(&window, &DistributionWindow::shown, [&] { ++shown; });
+  settle(window);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), "5.579544529e-10");
+  EXPECT_EQ(window.firstRow(), 40);
+  // Nothing more arrives later.
+  QTest::qWait(300);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), "5.579544529e-10");
+}
+
+// Closing and deleting the window with a computation under way: its results
+// go nowhere.
+TEST(DistributionWindow, DeletedWhileComputing) {
+  auto window = std::make_unique<DistributionWindow>();
+  window->setInputs("0.5", "2147483647", "1073741823");
+  ASSERT_TRUE(window->isComputing());
+  window.reset();
+  QTest::qWait(500);
 }
 
 TEST(DistributionWindow, InvalidInputShowsOneMessageInsteadOfNumbers) {
@@ -214,8 +265,10 @@ TEST(DistributionWindow, InvalidInputShowsOneMessageInsteadOfNumbers) {
   for (const auto& [p, n] : {std::pair{"1.5", "100"}, std::pair{"-0.1", "100"}, std::pair{"0.5", "-1"},
                              std::pair{"1/0", "100"}, std::pair{"1/x", "100"}, std::pair{"150 %", "100"}}) {
     window.setInputs("0.5", "100", "80");
+    settle(window);
     ASSERT_FALSE(window.tailValue(kAtLeastLine)->text().isEmpty());
     window.setInputs(p, n, "80");
+    settle(window);
     EXPECT_TRUE(window.message()->isVisibleTo(&window)) << p << " " << n;
     EXPECT_FALSE(window.message()->text().isEmpty());
     EXPECT_TRUE(window.tailValue(kAtLeastLine)->text().isEmpty());
@@ -242,6 +295,7 @@ TEST(DistributionWindow, FormOpensItWithCtrlDAndExcuteUpdatesIt) {
   QTest::keyClick(form.Edit1, Qt::Key_D, Qt::ControlModifier);
   DistributionWindow* window = form.distributionWindow();
   ASSERT_NE(window, nullptr);
+  settle(*window);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->tailValue(kAtLeastLine)->text(), "5.579544529e-10");
 
@@ -249,6 +303,7 @@ TEST(DistributionWindow, FormOpensItWithCtrlDAndExcuteUpdatesIt) {
   form.Edit3->setText("70");
   form.Button2->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 20000));
+  settle(*window);
   EXPECT_EQ(window->rEdit()->text(), "70");
   EXPECT_EQ(window->tailValue(kAtLeastLine)->text().toStdString(),
             analysis::format(analysis::tail_probability(0.5, 100, 70, analysis::Tail::kAtLeast, 10)));

@@ -1,6 +1,7 @@
 #include "DistributionWindow.h"
 
 #include <QApplication>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -184,11 +185,9 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   answerRow(QStringLiteral("α"), QStringLiteral("0.95"), alphaEdit_, quantile_);
   answerRow(QStringLiteral("目標"), QStringLiteral("0.99"), targetEdit_, trials_);
 
-  for (QLineEdit* edit : {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_}) {
+  for (QLineEdit* edit : {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_, alphaEdit_, targetEdit_}) {
     connect(edit, &QLineEdit::textChanged, this, &DistributionWindow::recompute);
   }
-  connect(alphaEdit_, &QLineEdit::textChanged, this, &DistributionWindow::updateQuantile);
-  connect(targetEdit_, &QLineEdit::textChanged, this, &DistributionWindow::updateTrials);
   connect(copyButton_, &QPushButton::clicked, this, &DistributionWindow::copyTable);
   connect(csvButton_, &QPushButton::clicked, this, &DistributionWindow::chooseCsv);
   recompute();
@@ -208,7 +207,132 @@ void DistributionWindow::setInputs(const QString& p, const QString& n, const QSt
   recompute();
 }
 
-void DistributionWindow::clearResults() {
+void DistributionWindow::recompute() {
+  Texts texts;
+  const QLineEdit* edits[7] = {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_, alphaEdit_, targetEdit_};
+  for (int i = 0; i < 7; ++i) texts.fields[i] = edits[i]->text();
+  // The form's lines belong only to the texts of its run.
+  if (texts.fields[0] == formTexts_[0] && texts.fields[1] == formTexts_[1] && texts.fields[2] == formTexts_[2]) {
+    texts.formLines[0] = formLines_[0];
+    texts.formLines[1] = formLines_[1];
+  }
+  // Off the window's thread; of several runs in flight only the latest is
+  // shown, and none once the window is gone.
+  const std::uint64_t generation = ++generation_;
+  ++pending_;
+  QtConcurrent::run(&DistributionWindow::compute, texts).then(this, [this, generation](const Results& results) {
+    --pending_;
+    if (generation == generation_) showResults(results);
+  });
+}
+
+DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
+  Results out;
+  // Read as the form reads its fields; p may also be typed as 1/50 or 2 %.
+  const std::optional<double> read_p = analysis::read_probability(texts.fields[0].toStdString());
+  const double p = read_p.value_or(0.0);
+  const std::int32_t n = tolmav::parse_int32(texts.fields[1].toStdString());
+  const std::int32_t r = tolmav::parse_int32(texts.fields[2].toStdString());
+  if (!read_p) {
+    out.message = QStringLiteral("p は 0.02、1/50、2 % のように入れてください（%1）").arg(texts.fields[0]);
+  } else if (!(p >= 0.0 && p <= 1.0)) {
+    out.message = QStringLiteral("p は 0 以上 1 以下の数にしてください（p = %1）").arg(shortest(p));
+  } else if (n < 0) {
+    out.message = QStringLiteral("n は 0 以上の整数にしてください（n = %1）").arg(n);
+  }
+  if (!out.message.isEmpty()) return out;
+  out.valid = true;
+
+  // A range needs both a and b, read as the form reads its integer fields.
+  const bool aEmpty = texts.fields[3].trimmed().isEmpty(), bEmpty = texts.fields[4].trimmed().isEmpty();
+  const bool range = !aEmpty && !bEmpty;
+  if (aEmpty != bEmpty) out.message = QStringLiteral("範囲は a と b の両方を入れてください");
+  const std::int64_t a = range ? tolmav::parse_int32(texts.fields[3].toStdString()) : 0;
+  const std::int64_t b = range ? tolmav::parse_int32(texts.fields[4].toStdString()) : 0;
+
+  const QString rText = QString::number(r);
+  auto fill = [&](const char* pattern) {
+    return QString::fromUtf8(pattern)
+        .replace(QStringLiteral("{r-1}"), QString::number(static_cast<std::int64_t>(r) - 1))
+        .replace(QStringLiteral("{r}"), rText)
+        .replace(QStringLiteral("{a-1}"), QString::number(a - 1))
+        .replace(QStringLiteral("{a}"), QString::number(a))
+        .replace(QStringLiteral("{b}"), QString::number(b))
+        .replace(QStringLiteral("{n}"), QString::number(n))
+        .replace(QStringLiteral("{p}"), shortest(p));
+  };
+  auto line = [&](QString* cells, const TailLine& pattern, const analysis::Rounded& value) {
+    cells[0] = fill(pattern.caption);
+    cells[1] = fill(pattern.symbol);
+    cells[2] = text(value);
+    cells[3] = fill(pattern.spreadsheet);
+    if (beyondDouble(value)) cells[3] += QStringLiteral("（表計算と R では 0 になる大きさ）");
+    cells[4] = fill(pattern.r);
+  };
+  for (int i = 0; i < 5; ++i) line(out.tails[i], kTails[i], analysis::tail_probability(p, n, r, kTails[i].tail, kDigits));
+  if (range) line(out.range, kRange, analysis::probability_between(p, n, a, b, kDigits));
+
+  const analysis::Moments moments = analysis::moments(p, n, kDigits);
+  out.moments = QStringLiteral("平均 np = %1　分散 np(1−p) = %2　標準偏差 = %3")
+                    .arg(text(moments.mean), text(moments.variance), text(moments.standard_deviation));
+
+  // The form's lines of its last run beside their true values.
+  const tolmav::LinesAgainstTruth truth = tolmav::lines_against_truth(
+      p, n, r, texts.formLines[0].trimmed().toStdString(), texts.formLines[1].trimmed().toStdString());
+  const tolmav::LineAgainstTruth* lines[2] = {&truth.single, &truth.cumulative};
+  for (int i = 0; i < 2; ++i) {
+    if (!lines[i]->compared) continue;
+    out.formLines[i][0] = QStringLiteral("フォームの表示 %1").arg(texts.formLines[i].trimmed());
+    out.formLines[i][1] = QStringLiteral("真の値 %1").arg(QString::fromStdString(lines[i]->truth));
+    if (!truth.settled) out.formLines[i][1] += QStringLiteral("（最終桁は最良の評価による）");
+    out.formLines[i][2] = lines[i]->differs ? QStringLiteral("≠ 真の値と異なる") : QStringLiteral("＝ 真の値と同じ");
+  }
+
+  // The rows of the chart and the table, within 0..n: over a..b with a
+  // margin each side when the range meets 0..n, else around r.
+  std::int64_t last = 0;
+  if (range && a <= b && b >= 0 && a <= n) {
+    const std::int64_t margin = std::max<std::int64_t>(5, (b - a) / 5);
+    out.first = std::max<std::int64_t>(0, a - margin);
+    last = std::min<std::int64_t>({n, b + margin, out.first + kMaxRows - 1});
+  } else {
+    const std::int64_t centre = std::clamp<std::int64_t>(r, 0, n);
+    last = std::min<std::int64_t>(n, std::max<std::int64_t>(0, centre - kHalfWidth) + 2 * kHalfWidth);
+    out.first = std::max<std::int64_t>(0, last - 2 * kHalfWidth);
+  }
+  analysis::table(p, n, out.first, last, kDigits, [&](const analysis::TableRow& row) {
+    out.rows.push_back({QString::number(row.i), text(row.equal), text(row.at_most), text(row.at_least)});
+    out.heights.push_back(approximate(row.equal));
+    out.shaded.push_back(range ? a <= row.i && row.i <= b : row.i <= r);
+    if (row.i == r) out.rIndex = static_cast<int>(out.rows.size()) - 1;
+    return true;
+  });
+  out.chartTitle = range ? QStringLiteral("P(X = i)（色の濃い棒は %1 ≤ i ≤ %2）").arg(a).arg(b)
+                         : QStringLiteral("P(X = i)（色の濃い棒は i ≤ %1）").arg(rText);
+
+  const double alpha = tolmav::parse_double(texts.fields[5].toStdString());
+  if (!(alpha > 0.0 && alpha <= 1.0)) {
+    out.quantile = QStringLiteral("α は 0 より大きく 1 以下にしてください");
+  } else {
+    const analysis::Answer answer = analysis::lower_quantile(p, n, alpha);
+    out.quantile = QStringLiteral("下側分位点（最小の k で P(X ≤ k) ≥ α）: k = %1").arg(answer.value);
+    if (!answer.settled) out.quantile += QStringLiteral("（判定は最良の評価による）");
+  }
+
+  const double target = tolmav::parse_double(texts.fields[6].toStdString());
+  const std::int64_t k = std::max<std::int64_t>(r, 1);
+  if (!(target > 0.0 && target < 1.0)) {
+    out.trials = QStringLiteral("目標は 0 より大きく 1 より小さくしてください");
+  } else if (const analysis::Answer answer = analysis::trials_needed(p, k, target); !answer.found) {
+    out.trials = QStringLiteral("n が 2147483647 までは P(X ≥ %1) が目標に届きません").arg(k);
+  } else {
+    out.trials = QStringLiteral("必要な試行回数（最小の n で P(X ≥ %1) ≥ 目標）: n = %2").arg(k).arg(answer.value);
+    if (!answer.settled) out.trials += QStringLiteral("（判定は最良の評価による）");
+  }
+  return out;
+}
+
+void DistributionWindow::showResults(const Results& results) {
   for (QLabel* label : findChildren<QLabel*>()) {
     if (label->textInteractionFlags() & Qt::TextSelectableByMouse) label->clear();
   }
@@ -217,98 +341,44 @@ void DistributionWindow::clearResults() {
     chart_->removeAxis(axis);
     delete axis;
   }
+  chart_->setTitle(QString());
   bars_ = nullptr;
   table_->setRowCount(0);
-}
+  message_->setText(results.message);
+  message_->setVisible(!results.message.isEmpty());
+  copyButton_->setEnabled(results.valid);
+  csvButton_->setEnabled(results.valid);
+  if (!results.valid) return;
 
-void DistributionWindow::recompute() {
-  clearResults();
-  // Read as the form reads its fields; p may also be typed as 1/50 or 2 %.
-  const std::optional<double> p = analysis::read_probability(pEdit_->text().toStdString());
-  p_ = p.value_or(0.0);
-  n_ = tolmav::parse_int32(nEdit_->text().toStdString());
-  r_ = tolmav::parse_int32(rEdit_->text().toStdString());
-  valid_ = false;
-  if (!p) {
-    message_->setText(QStringLiteral("p は 0.02、1/50、2 % のように入れてください（%1）").arg(pEdit_->text()));
-  } else if (!(p_ >= 0.0 && p_ <= 1.0)) {
-    message_->setText(QStringLiteral("p は 0 以上 1 以下の数にしてください（p = %1）").arg(shortest(p_)));
-  } else if (n_ < 0) {
-    message_->setText(QStringLiteral("n は 0 以上の整数にしてください（n = %1）").arg(n_));
-  } else {
-    valid_ = true;
-  }
-  message_->setVisible(!valid_);
-  copyButton_->setEnabled(valid_);
-  csvButton_->setEnabled(valid_);
-  if (!valid_) return;
-
-  const QString r = QString::number(r_);
-  std::int64_t a = 0, b = 0;
-  const bool range = readRange(a, b);
-  auto fill = [&](const char* pattern) {
-    return QString::fromUtf8(pattern)
-        .replace(QStringLiteral("{r-1}"), QString::number(static_cast<std::int64_t>(r_) - 1))
-        .replace(QStringLiteral("{r}"), r)
-        .replace(QStringLiteral("{a-1}"), QString::number(a - 1))
-        .replace(QStringLiteral("{a}"), QString::number(a))
-        .replace(QStringLiteral("{b}"), QString::number(b))
-        .replace(QStringLiteral("{n}"), QString::number(n_))
-        .replace(QStringLiteral("{p}"), shortest(p_));
-  };
-  auto showLine = [&](QLabel* const* cells, const TailLine& line, const analysis::Rounded& value) {
-    cells[0]->setText(fill(line.caption));
-    cells[1]->setText(fill(line.symbol));
-    cells[2]->setText(text(value));
-    QString spreadsheet = fill(line.spreadsheet);
-    if (beyondDouble(value)) spreadsheet += QStringLiteral("（表計算と R では 0 になる大きさ）");
-    cells[3]->setText(spreadsheet);
-    cells[4]->setText(fill(line.r));
-  };
   for (int i = 0; i < 5; ++i) {
-    showLine(tailCells_[i], kTails[i], analysis::tail_probability(p_, n_, r_, kTails[i].tail, kDigits));
+    for (int column = 0; column < 5; ++column) tailCells_[i][column]->setText(results.tails[i][column]);
   }
-  if (range) showLine(rangeCells_, kRange, analysis::probability_between(p_, n_, a, b, kDigits));
-
-  const analysis::Moments moments = analysis::moments(p_, n_, kDigits);
-  moments_->setText(QStringLiteral("平均 np = %1　分散 np(1−p) = %2　標準偏差 = %3")
-                        .arg(text(moments.mean), text(moments.variance), text(moments.standard_deviation)));
-
-  // The rows of the chart and the table, within 0..n: over a..b with a
-  // margin each side when the range meets 0..n, else around r.
-  std::int64_t last = 0;
-  if (range && a <= b && b >= 0 && a <= n_) {
-    const std::int64_t margin = std::max<std::int64_t>(5, (b - a) / 5);
-    first_ = std::max<std::int64_t>(0, a - margin);
-    last = std::min<std::int64_t>({n_, b + margin, first_ + kMaxRows - 1});
-  } else {
-    const std::int64_t centre = std::clamp<std::int64_t>(r_, 0, n_);
-    last = std::min<std::int64_t>(n_, std::max<std::int64_t>(0, centre - kHalfWidth) + 2 * kHalfWidth);
-    first_ = std::max<std::int64_t>(0, last - 2 * kHalfWidth);
+  for (int column = 0; column < 5; ++column) rangeCells_[column]->setText(results.range[column]);
+  for (int i = 0; i < 2; ++i) {
+    for (int column = 0; column < 3; ++column) formLineCells_[i][column]->setText(results.formLines[i][column]);
   }
-  auto shaded = [&](std::int64_t i) { return range ? a <= i && i <= b : i <= r_; };
+  moments_->setText(results.moments);
+  quantile_->setText(results.quantile);
+  trials_->setText(results.trials);
+
+  first_ = results.first;
+  const int count = static_cast<int>(results.rows.size());
+  table_->setRowCount(count);
   bars_ = new QBarSet(QStringLiteral("P(X = i)"));
   bars_->setSelectedColor(QColor(0xd0, 0x60, 0x20));
   QStringList categories;
   double highest = 0.0;
-  std::int64_t rIndex = -1;
-  table_->setRowCount(static_cast<int>(last - first_ + 1));
-  analysis::table(p_, n_, first_, last, kDigits, [&](const analysis::TableRow& row) {
-    const int index = static_cast<int>(row.i - first_);
-    const QString cells[4] = {QString::number(row.i), text(row.equal), text(row.at_most), text(row.at_least)};
+  for (int index = 0; index < count; ++index) {
     for (int column = 0; column < 4; ++column) {
-      auto* item = new QTableWidgetItem(cells[column]);
+      auto* item = new QTableWidgetItem(results.rows[index][column]);
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       table_->setItem(index, column, item);
     }
-    const double height = approximate(row.equal);
-    bars_->append(height);
-    highest = std::max(highest, height);
-    if (shaded(row.i)) bars_->selectBar(index);
-    if (row.i == r_) rIndex = index;
-    categories << (row.i == r_ ? QStringLiteral("r=%1").arg(row.i) : QString::number(row.i));
-    return true;
-  });
+    bars_->append(results.heights[index]);
+    highest = std::max(highest, results.heights[index]);
+    if (results.shaded[index]) bars_->selectBar(index);
+    categories << (index == results.rIndex ? QStringLiteral("r=%1").arg(results.rows[index][0]) : results.rows[index][0]);
+  }
   auto* series = new QBarSeries;
   series->setBarWidth(0.9);
   series->append(bars_);
@@ -324,87 +394,19 @@ void DistributionWindow::recompute() {
   chart_->addAxis(yAxis, Qt::AlignLeft);
   series->attachAxis(xAxis);
   series->attachAxis(yAxis);
-  if (rIndex >= 0) {
+  if (results.rIndex >= 0) {
     // r marked by a vertical line through its bar.
     auto* marker = new QLineSeries;
     marker->setName(QStringLiteral("r"));
-    marker->append(static_cast<double>(rIndex), 0.0);
-    marker->append(static_cast<double>(rIndex), yAxis->max());
+    marker->append(static_cast<double>(results.rIndex), 0.0);
+    marker->append(static_cast<double>(results.rIndex), yAxis->max());
     marker->setColor(Qt::black);
     chart_->addSeries(marker);
     marker->attachAxis(xAxis);
     marker->attachAxis(yAxis);
   }
-  chart_->setTitle(range ? QStringLiteral("P(X = i)（色の濃い棒は %1 ≤ i ≤ %2）").arg(a).arg(b)
-                         : QStringLiteral("P(X = i)（色の濃い棒は i ≤ %1）").arg(r));
-
-  showFormLines();
-  updateQuantile();
-  updateTrials();
-}
-
-bool DistributionWindow::readRange(std::int64_t& a, std::int64_t& b) {
-  if (aEdit_->text().trimmed().isEmpty() && bEdit_->text().trimmed().isEmpty()) return false;
-  if (aEdit_->text().trimmed().isEmpty() || bEdit_->text().trimmed().isEmpty()) {
-    message_->setText(QStringLiteral("範囲は a と b の両方を入れてください"));
-    message_->show();
-    return false;
-  }
-  // Read as the form reads its integer fields.
-  a = tolmav::parse_int32(aEdit_->text().toStdString());
-  b = tolmav::parse_int32(bEdit_->text().toStdString());
-  return true;
-}
-
-void DistributionWindow::showFormLines() {
-  // Only the run of the texts now in the fields.
-  if (formLines_[0].isEmpty() && formLines_[1].isEmpty()) return;
-  if (pEdit_->text() != formTexts_[0] || nEdit_->text() != formTexts_[1] || rEdit_->text() != formTexts_[2]) return;
-  const tolmav::LinesAgainstTruth truth = tolmav::lines_against_truth(
-      p_, n_, r_, formLines_[0].trimmed().toStdString(), formLines_[1].trimmed().toStdString());
-  const tolmav::LineAgainstTruth* lines[2] = {&truth.single, &truth.cumulative};
-  for (int line = 0; line < 2; ++line) {
-    if (!lines[line]->compared) continue;
-    formLineCells_[line][0]->setText(QStringLiteral("フォームの表示 %1").arg(formLines_[line].trimmed()));
-    QString value = QStringLiteral("真の値 %1").arg(QString::fromStdString(lines[line]->truth));
-    if (!truth.settled) value += QStringLiteral("（最終桁は最良の評価による）");
-    formLineCells_[line][1]->setText(value);
-    formLineCells_[line][2]->setText(lines[line]->differs ? QStringLiteral("≠ 真の値と異なる")
-                                                          : QStringLiteral("＝ 真の値と同じ"));
-  }
-}
-
-void DistributionWindow::updateQuantile() {
-  quantile_->clear();
-  if (!valid_) return;
-  const double alpha = tolmav::parse_double(alphaEdit_->text().toStdString());
-  if (!(alpha > 0.0 && alpha <= 1.0)) {
-    quantile_->setText(QStringLiteral("α は 0 より大きく 1 以下にしてください"));
-    return;
-  }
-  const analysis::Answer answer = analysis::lower_quantile(p_, n_, alpha);
-  QString line = QStringLiteral("下側分位点（最小の k で P(X ≤ k) ≥ α）: k = %1").arg(answer.value);
-  if (!answer.settled) line += QStringLiteral("（判定は最良の評価による）");
-  quantile_->setText(line);
-}
-
-void DistributionWindow::updateTrials() {
-  trials_->clear();
-  if (!valid_) return;
-  const double target = tolmav::parse_double(targetEdit_->text().toStdString());
-  if (!(target > 0.0 && target < 1.0)) {
-    trials_->setText(QStringLiteral("目標は 0 より大きく 1 より小さくしてください"));
-    return;
-  }
-  const std::int64_t k = std::max<std::int64_t>(r_, 1);
-  const analysis::Answer answer = analysis::trials_needed(p_, k, target);
-  if (!answer.found) {
-    trials_->setText(QStringLiteral("n が 2147483647 までは P(X ≥ %1) が目標に届きません").arg(k));
-    return;
-  }
-  QString line = QStringLiteral("必要な試行回数（最小の n で P(X ≥ %1) ≥ 目標）: n = %2").arg(k).arg(answer.value);
-  if (!answer.settled) line += QStringLiteral("（判定は最良の評価による）");
-  trials_->setText(line);
+  chart_->setTitle(results.chartTitle);
+  emit shown();
 }
 
 QString DistributionWindow::tableText() const {

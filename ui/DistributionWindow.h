@@ -6,12 +6,15 @@
 // the form's two lines of its last run beside their true values, marked
 // where they differ. Every number comes from the analysis library
 // (analysis/distribution.h), printed to 10 significant digits as it prints
-// them; this class only lays them out.
+// them, and is computed off the window's thread after each change of a
+// field; this class only lays them out.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class QBarSet;
 class QChart;
@@ -70,14 +73,41 @@ class DistributionWindow : public QWidget {
   QPushButton* copyButton() const { return copyButton_; }
   QPushButton* csvButton() const { return csvButton_; }
 
+ public:
+  // True while a computation for the fields' latest texts is under way.
+  bool isComputing() const { return pending_ > 0; }
+
+ signals:
+  // The results for the fields' latest texts are on the window.
+  void shown();
+
  private:
+  // What a computation reads: the fields p, n, r, a, b, alpha, target, and
+  // the form's lines when the p, n, r texts are those of its run.
+  struct Texts {
+    QString fields[7];
+    QString formLines[2];
+  };
+  // Everything the window shows, as texts; computed off the window's thread.
+  struct Results {
+    bool valid = false;
+    QString message;
+    QString tails[5][5];
+    QString range[5];
+    QString formLines[2][3];
+    QString moments;
+    std::int64_t first = 0;
+    std::vector<std::array<QString, 4>> rows;
+    std::vector<double> heights;
+    std::vector<bool> shaded;
+    int rIndex = -1;
+    QString chartTitle;
+    QString quantile;
+    QString trials;
+  };
+  static Results compute(const Texts& texts);
   void recompute();
-  // Reads a and b: false when they are not both given; sets the message.
-  bool readRange(std::int64_t& a, std::int64_t& b);
-  void showFormLines();
-  void updateQuantile();
-  void updateTrials();
-  void clearResults();
+  void showResults(const Results& results);
   void copyTable();
   void chooseCsv();
 
@@ -102,11 +132,8 @@ class DistributionWindow : public QWidget {
   QPushButton* copyButton_;
   QPushButton* csvButton_;
   std::int64_t first_ = 0;
-  // The inputs as last read, valid only when valid_.
-  bool valid_ = false;
-  double p_ = 0.0;
-  std::int32_t n_ = 0;
-  std::int32_t r_ = 0;
+  std::uint64_t generation_ = 0;
+  int pending_ = 0;
   // The texts of the form's last run given to setInputs, and its lines.
   QString formTexts_[3];
   QString formLines_[2];
