@@ -7,13 +7,13 @@
 # kept in <build dir>/fuzz-artifacts/.
 #
 #   TOLMAV_FUZZ_SECONDS    seconds per target (default 60)
-#   TOLMAV_FUZZ_TARGETS    which targets (default "conversions round15 engine fast_terms")
+#   TOLMAV_FUZZ_TARGETS    which targets (default "conversions round15 engine fast_terms analysis")
 #   TOLMAV_FUZZ_BUILD_DIR  build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${TOLMAV_FUZZ_SECONDS:-60}
-read -r -a targets <<<"${TOLMAV_FUZZ_TARGETS:-conversions round15 engine fast_terms}"
+read -r -a targets <<<"${TOLMAV_FUZZ_TARGETS:-conversions round15 engine fast_terms analysis}"
 build=${TOLMAV_FUZZ_BUILD_DIR:-build-fuzz}
 
 if ! command -v clang++ >/dev/null; then

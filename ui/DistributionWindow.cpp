@@ -1,7 +1,6 @@
 #include "DistributionWindow.h"
 
 #include <QApplication>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -190,6 +189,7 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   }
   connect(copyButton_, &QPushButton::clicked, this, &DistributionWindow::copyTable);
   connect(csvButton_, &QPushButton::clicked, this, &DistributionWindow::chooseCsv);
+  worker_ = std::thread(&DistributionWindow::work, this);
   recompute();
 }
 
@@ -216,14 +216,51 @@ void DistributionWindow::recompute() {
     texts.formLines[0] = formLines_[0];
     texts.formLines[1] = formLines_[1];
   }
-  // Off the window's thread; of several runs in flight only the latest is
-  // shown, and none once the window is gone.
+  // The worker takes the latest texts when it is free: texts typed while it
+  // computes replace one another, and only the latest texts' results show.
   const std::uint64_t generation = ++generation_;
-  ++pending_;
-  QtConcurrent::run(&DistributionWindow::compute, texts).then(this, [this, generation](const Results& results) {
-    --pending_;
-    if (generation == generation_) showResults(results);
-  });
+  {
+    const std::lock_guard lock(mutex_);
+    request_.emplace(generation, texts);
+  }
+  wake_.notify_one();
+}
+
+void DistributionWindow::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || request_; });
+    if (stop_) return;
+    auto [generation, texts] = std::move(*request_);
+    request_.reset();
+    lock.unlock();
+    Results results = compute(texts);
+    lock.lock();
+    done_.emplace(generation, std::move(results));
+    // Queued: runs on the window's thread; the destructor joins this thread
+    // first, and Qt drops the posted call of a window that is gone.
+    QMetaObject::invokeMethod(this, "takeResults", Qt::QueuedConnection);
+  }
+}
+
+void DistributionWindow::takeResults() {
+  std::optional<std::pair<std::uint64_t, Results>> done;
+  {
+    const std::lock_guard lock(mutex_);
+    done.swap(done_);
+  }
+  if (!done || done->first != generation_) return;
+  shownGeneration_ = done->first;
+  showResults(done->second);
+}
+
+DistributionWindow::~DistributionWindow() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
 }
 
 DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {

@@ -6,14 +6,19 @@
 // the form's two lines of its last run beside their true values, marked
 // where they differ. Every number comes from the analysis library
 // (analysis/distribution.h), printed to 10 significant digits as it prints
-// them, and is computed off the window's thread after each change of a
-// field; this class only lays them out.
+// them, and is computed on a worker thread of the window after each change
+// of a field; this class only lays them out.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 class QBarSet;
@@ -30,6 +35,8 @@ class DistributionWindow : public QWidget {
  public:
   // A window of its own, also when it has a parent (which owns it).
   explicit DistributionWindow(QWidget* parent = nullptr);
+  // Waits for a computation under way to end (at most about 0.1 s).
+  ~DistributionWindow() override;
 
   // Puts the texts in the window's p, n, r fields and recomputes. The two
   // lines a run of the form printed for these texts, when given, are shown
@@ -75,7 +82,7 @@ class DistributionWindow : public QWidget {
 
  public:
   // True while a computation for the fields' latest texts is under way.
-  bool isComputing() const { return pending_ > 0; }
+  bool isComputing() const { return shownGeneration_ != generation_; }
 
  signals:
   // The results for the fields' latest texts are on the window.
@@ -107,6 +114,10 @@ class DistributionWindow : public QWidget {
   };
   static Results compute(const Texts& texts);
   void recompute();
+  // The worker thread: computes the latest texts asked for, one at a time,
+  // and tells the window through its event queue.
+  void work();
+  Q_INVOKABLE void takeResults();
   void showResults(const Results& results);
   void copyTable();
   void chooseCsv();
@@ -132,8 +143,16 @@ class DistributionWindow : public QWidget {
   QPushButton* copyButton_;
   QPushButton* csvButton_;
   std::int64_t first_ = 0;
+  // Window's thread only: the latest texts' number and the shown one's.
   std::uint64_t generation_ = 0;
-  int pending_ = 0;
+  std::uint64_t shownGeneration_ = 0;
+  // Shared with the worker, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<std::pair<std::uint64_t, Texts>> request_;
+  std::optional<std::pair<std::uint64_t, Results>> done_;
+  bool stop_ = false;
+  std::thread worker_;
   // The texts of the form's last run given to setInputs, and its lines.
   QString formTexts_[3];
   QString formLines_[2];
