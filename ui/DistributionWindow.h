@@ -35,7 +35,7 @@ class DistributionWindow : public QWidget {
  public:
   // A window of its own, also when it has a parent (which owns it).
   explicit DistributionWindow(QWidget* parent = nullptr);
-  // Waits for a computation under way to end (at most about 0.1 s).
+  // Waits for a computation under way to end (milliseconds at 10 digits).
   ~DistributionWindow() override;
 
   // Puts the texts in the window's p, n, r fields and recomputes. The two
@@ -80,8 +80,7 @@ class DistributionWindow : public QWidget {
   QPushButton* copyButton() const { return copyButton_; }
   QPushButton* csvButton() const { return csvButton_; }
 
- public:
-  // True while a computation for the fields' latest texts is under way.
+  // True while the results for the fields' latest texts are not yet shown.
   bool isComputing() const { return shownGeneration_ != generation_; }
 
  signals:
