@@ -61,7 +61,10 @@ std::optional<Decimal> read_decimal(std::string_view text) {
     exponent += negative ? -value : value;
   }
   if (i != text.size()) return std::nullopt;
-  out.digits = Integer(digits);
+  // Boost reads a leading 0 as octal ("010" as 8, "09" not at all): the
+  // digits go in without their leading zeros.
+  const std::size_t first = digits.find_first_not_of('0');
+  out.digits = first == std::string::npos ? Integer(0) : Integer(digits.substr(first));
   out.exponent = exponent;
   return out;
 }

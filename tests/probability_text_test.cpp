@@ -41,7 +41,7 @@ TEST(ReadProbability, OtherTextsAreReadAsTheFormReadsThem) {
 TEST(ReadProbability, FractionAndPercentOfTheSameValue) {
   const double two_percent = strtod_of("0.02");
   for (const char* text : {"1/50", " 1 / 50 ", "2 %", "2%", " 2 % ", "2.0%", "0.2e1 %", "+1/+50", "-1/-50",
-                           "0.1/5", "1e-2/0.5", "20/1e3"}) {
+                           "0.1/5", "1e-2/0.5", "20/1e3", "01/050", "002 %", "09/450", "0002.0/0100"}) {
     expect_same(read_probability(text), two_percent, text);
   }
 }
