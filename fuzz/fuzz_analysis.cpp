@@ -1,5 +1,6 @@
 // Fuzz target: the analysis library on arbitrary input. The first bytes pick
-// p (any double of [0, 1], or one read from text by read_probability), n up
+// p (any double of [0, 1], or a fraction or percentage read from the text
+// by read_probability), n up
 // to 40, a, b, a digit count and an alpha; the probabilities of the range
 // and the tails must print as the exact fractions do, and the quantile must
 // meet its definition exactly. The rest of the input, as text, goes through
@@ -66,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // p: the text's value when it is a probability, else a double of [0, 1]
-  // from the bits (every binade, subnormals, 0 and 1).
+  // p: the text's value when it is a fraction or a percentage of [0, 1],
+  // else a double of [0, 1] from the bits (every binade, subnormals, 0, 1).
   double p = 0;
-  if (read && *read >= 0 && *read <= 1) {
+  const bool fraction = text.find('/') != std::string::npos || text.find('%') != std::string::npos;
+  if (fraction && read && *read >= 0 && *read <= 1) {
     p = *read;
   } else {
     std::uint64_t b64 = bits & 0x3FFFFFFFFFFFFFFFu;  // sign cleared, below 2
