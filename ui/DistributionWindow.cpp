@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <optional>
 #include <cstdlib>
 #include <string>
@@ -234,7 +235,14 @@ void DistributionWindow::work() {
     auto [generation, texts] = std::move(*request_);
     request_.reset();
     lock.unlock();
-    Results results = compute(texts);
+    Results results;
+    try {
+      results = compute(texts);
+    } catch (const std::exception& error) {
+      // Not expected; said in the window rather than ending the program.
+      results = Results{};
+      results.message = QStringLiteral("計算できませんでした: %1").arg(QString::fromLocal8Bit(error.what()));
+    }
     lock.lock();
     done_.emplace(generation, std::move(results));
     // Queued: runs on the window's thread; the destructor joins this thread
