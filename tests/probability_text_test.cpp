@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -76,6 +78,17 @@ TEST(ReadProbability, TiesGoToEven) {
   // Just above and below the half-way point.
   expect_same(read_probability("90071992547409930001/90071992547409920000"), next, "above half");
   expect_same(read_probability("90071992547409929999/90071992547409920000"), 1.0, "below half");
+}
+
+TEST(ReadProbability, SubnormalTiesGoToEven) {
+  // 2^-1075 is half the least subnormal: even is 0. 3 x 2^-1075 lies
+  // half-way between 2^-1074 and 2^-1073: even is 2^-1073; 5 x 2^-1075 even
+  // 2^-1073 again, 7 x 2^-1075 even 2^-1072.
+  const std::string power = (boost::multiprecision::cpp_int(1) << 1075).str();
+  expect_same(read_probability("1/" + power), 0.0, "2^-1075");
+  expect_same(read_probability("3/" + power), std::ldexp(1.0, -1073), "3 x 2^-1075");
+  expect_same(read_probability("5/" + power), std::ldexp(1.0, -1073), "5 x 2^-1075");
+  expect_same(read_probability("7/" + power), std::ldexp(1.0, -1072), "7 x 2^-1075");
 }
 
 TEST(ReadProbability, OverflowAndUnderflow) {
