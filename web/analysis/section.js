@@ -141,6 +141,7 @@ function compute() {
     startWorker();
   }
   generation++;
+  root.dataset.generation = String(generation);
   setBusy(0);
   clearResults();
   $("DMessage").textContent = "";
