@@ -986,9 +986,8 @@ class SectionTest(SectionPage):
             with self.subTest(p=p, n=n, r=r):
                 self.open(self.server.url)
                 self.excute_and_open(p, n, r)
-                expected = [line.split("=", 1) for line in calc("--tails", p, n, r).splitlines()]
-                self.assertEqual([["P(X" + t + r + ")", v] for t, v in self.tails()],
-                                 [[k, v] for k, v in expected])
+                expected = [line.split(")=", 1) for line in calc("--tails", p, n, r).splitlines()]
+                self.assertEqual([["P(X" + t + r, v] for t, v in self.tails()], expected)
                 # Without a range: the rows around r, the bars i <= r shaded.
                 bars, mark = self.bars()
                 self.assertEqual(mark, int(r))
@@ -1011,7 +1010,8 @@ class SectionTest(SectionPage):
         self.set_fields(DA="1000", DB="2200")
         expected = calc("--table", "0.5", "3000", "1000", "1999")
         self.assertEqual(len(self.table_rows()), 1000)
-        self.assertIn("200", text(self.driver, "DTableNote"))
+        # 1000..1999 shown, 2000..2200 left out.
+        self.assertIn("残りの 201 行", text(self.driver, "DTableNote"))
         self.assertEqual(self.csv_download(), [expected, "binomial.csv"])
         self.click("DCopy")
         wait(self.driver, lambda d: text(d, "DCopyNote") != "", 10, "no word of the copy")
@@ -1072,19 +1072,20 @@ class SectionTest(SectionPage):
              single.strip() != true_single],
             ["false", cumulative.strip(), "1.000000", True]])
         # p = 0.5, n = 10, r = 5: both agree, no mark.
-        self.excute("0.5", "10", "5")
         before = self.generation()
+        self.excute("0.5", "10", "5")
         self.wait_lines()
         self.wait_section(before)
         self.assertEqual(self.compared(), [["true", "Ｂ(p,n,r)=0.246094", "0.246094", False],
                                            ["true", "ΣＢ(r<=5)=0.623047", "0.623047", False]])
-        # p outside the probability range: no comparison (the form shows boxes).
-        self.excute("1.5", "10", "5")
-        for _ in range(4):
-            self.wait_box()
-            self.dismiss_box()
+        # p outside the probability range: no comparison (the form shows its
+        # boxes, each dismissed).
         before = self.generation()
-        self.wait_lines()
+        self.excute("1.5", "10", "5")
+        while not self.driver.find_element(By.ID, "Button2").is_enabled():
+            if shown(self.driver, "Box"):
+                self.dismiss_box()
+            time.sleep(0.05)
         self.wait_section(before)
         self.assertEqual([row[1:] for row in self.compared()], [[None, None, False]])
 
@@ -1097,9 +1098,13 @@ class SectionTest(SectionPage):
         self.assertIn('"worker/tolmav.wasm"', sw)
         self.assertNotIn("analysis/", sw.split("const FILES", 1)[1].split("\n", 1)[0])
         self.open_section()
+        # The module and its .wasm are the section's worker's to load (their
+        # requests are in the worker's timeline, not the page's): without the
+        # worker's script before, they cannot have been loaded.
         loaded = [name.rsplit("/", 1)[1] for name in self.driver.execute_script(resources) if "/analysis/" in name]
-        for name in ("section.js", "section.css", "analysis-worker.js", "tolmav-analysis.wasm"):
+        for name in ("section.js", "section.css", "analysis-worker.js"):
             self.assertIn(name, loaded)
+        self.assertEqual(len(self.tails()), 5)
 
     def test_messages_in_the_section_never_a_box(self):
         self.excute_and_open("0.5", "10", "5")
@@ -1127,7 +1132,7 @@ class SectionTest(SectionPage):
             self.driver.refresh()
             wait(self.driver, lambda d: d.execute_script("return document.readyState") == "complete")
             self.excute_and_open("0.3", "50", "12")
-            expected = [line.split("=", 1)[1] for line in calc("--tails", "0.3", "50", "12").splitlines()]
+            expected = [line.split(")=", 1)[1] for line in calc("--tails", "0.3", "50", "12").splitlines()]
             self.assertEqual([v for _, v in self.tails()], expected)
         finally:
             server.start()

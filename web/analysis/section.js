@@ -31,7 +31,7 @@ p は 0.02、1/50、2 % のどれでも入れられます。</p>
   <h2>フォームの2行と真の値</h2>
   <ul id="DCompare" class="dist-list"></ul>
   <h2>P(X = i) のグラフ</h2>
-  <figure>
+  <figure id="DFigure" hidden>
     <svg id="DChart" role="img" aria-labelledby="DChartText" viewBox="0 0 600 220"></svg>
     <figcaption id="DChartText"></figcaption>
   </figure>
@@ -124,6 +124,7 @@ function ask(fn, args, show) {
 
 function clearResults() {
   for (const id of ["DTails", "DCompare", "DChart"]) $(id).replaceChildren();
+  $("DFigure").hidden = true;
   $("DTable").tBodies[0].replaceChildren();
   for (const id of ["DRange", "DMoments", "DChartText", "DTableNote", "DQuantile", "DTrials", "DCopyNote"]) {
     $(id).textContent = "";
@@ -164,7 +165,8 @@ function compute() {
   };
   ask("tolmav_tails", [p, n, r], (result) => {
     inputProblem = Boolean(result.error);
-    answered("DMessage", showTails)(result);
+    if (inputProblem) $("DMessage").textContent = result.error;
+    else showTails(result);
   });
   if (!blank(a) && !blank(b)) {
     ask("tolmav_range", [p, n, a, b], answered("DRange", (result) => {
@@ -314,6 +316,7 @@ function drawChart(rows, region, r, ranged) {
   parts.push(shape("line", {x1: left, x2: width - left, y1: height - bottom, y2: height - bottom, class: "dist-base"}));
   parts.push(axis(left, "i=" + shown[0][0], "start"), axis(width - left, "i=" + shown[shown.length - 1][0], "end"));
   svg.replaceChildren(...parts);
+  $("DFigure").hidden = false;
   const where = ranged ? region[0] + " ≤ i ≤ " + region[1] : "i ≤ " + r;
   const first = shown[0][0];
   const last = shown[shown.length - 1][0];
