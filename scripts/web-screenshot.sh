@@ -6,8 +6,9 @@
 # (web-screenshot.png), and the touch layout on a 360 x 640 phone screen
 # with its lines (web-screenshot-narrow.png) and with a box up
 # (web-screenshot-narrow-box.png). Then the section 分布と確率 opened below
-# the form after p = 0.5, n = r = 2147483647 and EXCUTE, its r set to n/2
-# and a range typed in: the whole page 820 CSS pixels wide
+# the form after p = 0.5, n = r = 2147483647 and EXCUTE (the form's lines
+# against the truth), its own n and r then set to 60 and 25 (the chart's
+# bell): the whole page 820 CSS pixels wide
 # (web-screenshot-distribution.png), and the section's top on a 360-pixel
 # phone screen (web-screenshot-distribution-narrow.png).
 set -euo pipefail
@@ -56,13 +57,15 @@ try:
             browser.wait(driver, lambda d: d.find_element(By.ID, "Button2").is_enabled() and
                          browser.text(d, "Label6") != "", 120)
             driver.find_element(By.CSS_SELECTOR, "#Dist > summary").click()
-            for id_, value in (("DR", "1073741823"), ("DA", "1073741800"), ("DB", "1073741840")):
+            browser.wait(driver, lambda d: d.execute_script(
+                "return document.getElementById('DistBody').dataset.state === 'done'"), 60)
+            for id_, value in (("DN", "60"), ("DR", "25")):
                 field = driver.find_element(By.ID, id_)
                 field.clear()
                 field.send_keys(value)
             browser.wait(driver, lambda d: d.execute_script(
                 "const b = document.getElementById('DistBody');"
-                "return b.dataset.state === 'done' && document.getElementById('DRange').textContent.startsWith('P(')"),
+                "return b.dataset.state === 'done' && document.getElementById('DTails').textContent.includes('25 回')"),
                 120)
             driver.execute_script("document.activeElement.blur()")
             if not phone:
