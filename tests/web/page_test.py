@@ -1012,18 +1012,28 @@ class SectionTest(SectionPage):
         self.assertEqual(len(self.table_rows()), 1000)
         # 1000..1999 shown, 2000..2200 left out.
         self.assertIn("残りの 201 行", text(self.driver, "DTableNote"))
-        self.assertEqual(self.csv_download(), [expected, "binomial.csv"])
+        def lines(text):
+            """The lines, and the first that differs from the expected (a
+            failure then reports that line, not a difference of 1000)."""
+            got, want = text.split("\n"), expected.split("\n")
+            first = next((k for k, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+            return len(got), first, got[first] if first < len(got) else None
+
+        csv, name = self.csv_download()
+        self.assertEqual(name, "binomial.csv")
+        self.assertEqual(lines(csv), lines(expected))
         self.click("DCopy")
         wait(self.driver, lambda d: text(d, "DCopyNote") != "", 10, "no word of the copy")
-        self.assertEqual(self.paste_clipboard().replace("\r\n", "\n"), expected)
+        self.assertEqual(lines(self.paste_clipboard().replace("\r\n", "\n")), lines(expected))
         # No Clipboard API: the CSV is shown selected for copying.
         self.driver.execute_script("Object.defineProperty(navigator, 'clipboard', {value: undefined})")
         self.click("DCopy")
         wait(self.driver, lambda d: shown(d, "DCopyText"), 10, "the CSV was not shown")
-        self.assertEqual(self.driver.execute_script(
+        value, start, end, focused = self.driver.execute_script(
             "const e = document.getElementById('DCopyText');"
-            "return [e.value, e.selectionStart, e.selectionEnd, document.activeElement === e]"),
-            [expected, 0, len(expected), True])
+            "return [e.value, e.selectionStart, e.selectionEnd, document.activeElement === e]")
+        self.assertEqual(lines(value), lines(expected))
+        self.assertEqual([start, end, focused], [0, len(expected), True])
 
     def test_quantile_and_trials_as_the_console(self):
         self.excute_and_open("0.5", "50", "25")
