@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
+
+#include "text.h"
 
 namespace tolmav {
 namespace {
@@ -24,10 +27,20 @@ const Real kTrustedRelativeError("1e-30");
 // Above this many bits (e * n) the exact fraction is not formed.
 constexpr std::int64_t kExactBitsLimit = 65536;
 
+// The shortest text that reads back as x. Where the C++ library has no
+// floating-point to_chars (WebAssembly), the fewest "%.{d}g" digits that do.
 std::string shortest(double x) {
+#if defined(__cpp_lib_to_chars)
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
   return std::string(buffer, result.ptr);
+#else
+  for (int digits = 1; digits < 17; ++digits) {
+    std::string text = tolmav::cformat("%.*g", digits, x);
+    if (std::strtod(text.c_str(), nullptr) == x) return text;
+  }
+  return tolmav::cformat("%.17g", x);
+#endif
 }
 
 // The six-decimal rounding of value (0 <= value <= 1, up to its error) in

@@ -5,7 +5,12 @@ scripts/web.sh in dist/web/). Prints the median of several runs of:
   on a first visit with a fresh profile;
 - the whole site's size;
 - EXCUTE to both lines, timed inside the page (click to the second line's
-  change), for inputs with n up to 10^6 and for the widest inputs.
+  change), for inputs with n up to 10^6 and for the widest inputs;
+- the section 分布と確率: its first opening (click to every answer shown,
+  script, styles, worker and module loaded and compiled), each question
+  put to its worker at n = 2147483647 (posted to answered), and a range of
+  1000 rows typed in (the input to the table and chart drawn, which includes
+  the section's 250 ms pause after typing); the section's files' size.
 
     bash scripts/web.sh && /usr/bin/python3 bench/web_bench.py [RUNS [SITE]]
 
@@ -62,6 +67,107 @@ return [nav.domContentLoadedEventEnd, paint ? paint.startTime : null];
 """
 
 
+# Clicks the section's heading and resolves with the milliseconds until its
+# first computation has all its answers drawn.
+OPEN_SECTION = """
+const done = arguments[arguments.length - 1], body = document.getElementById('DistBody');
+const start = performance.now();
+const watch = new MutationObserver(() => {
+  if (body.dataset.state === 'done' && body.dataset.generation) { watch.disconnect(); done(performance.now() - start); }
+});
+watch.observe(body, {attributes: true});
+document.querySelector('#Dist > summary').click();
+"""
+
+# Puts one question to a worker of the section of its own and resolves with
+# the milliseconds from posting it to its answer.
+ASK = """
+const [fn, args, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+window.benchWorker = window.benchWorker || new Worker('analysis/analysis-worker.js');
+const start = performance.now();
+window.benchWorker.onmessage = (e) => done([performance.now() - start, JSON.stringify(e.data).slice(0, 80)]);
+window.benchWorker.postMessage({id: 1, fn, args});
+"""
+
+# Types a range into the section and resolves with the milliseconds from the
+# input to every answer drawn.
+SECTION_RANGE = """
+const [a, b, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+const body = document.getElementById('DistBody'), since = Number(body.dataset.generation);
+const start = performance.now();
+const watch = new MutationObserver(() => {
+  if (body.dataset.state === 'done' && Number(body.dataset.generation) > since) {
+    watch.disconnect();
+    done([performance.now() - start, document.querySelectorAll('#DTable tbody tr').length]);
+  }
+});
+watch.observe(body, {attributes: true});
+for (const [id, v] of [['DA', a], ['DB', b]]) {
+  const e = document.getElementById(id);
+  e.value = v;
+  e.dispatchEvent(new Event('input'));
+}
+"""
+
+HALF = "1073741823"
+QUESTIONS = [
+    ("tails and moments, p=0.5 n=2^31-1 r=n/2", "tolmav_tails", ["0.5", INT_MAX, HALF]),
+    ("tails and moments, p=0.3 n=2^31-1 r=6e8", "tolmav_tails", ["0.3", INT_MAX, "600000000"]),
+    ("range, p=0.5 n=2^31-1 a..b = n/2-1e5..n/2+1e5", "tolmav_range", ["0.5", INT_MAX, "1073641823", "1073841823"]),
+    ("quantile, p=0.5 n=2^31-1 alpha=0.95", "tolmav_quantile", ["0.5", INT_MAX, "0.95"]),
+    ("trials, p=1e-9 k=1 target=0.5", "tolmav_trials", ["1e-9", "", "1", "0.5"]),
+    ("trials, p=0.5 k=1e9 target=0.99", "tolmav_trials", ["0.5", "", "1000000000", "0.99"]),
+    ("trials, none: p=1e-12 k=1 target=0.99", "tolmav_trials", ["1e-12", "", "1", "0.99"]),
+    ("table of 1000 rows, p=0.5 n=2^31-1 around n/2", "tolmav_table",
+     ["0.5", INT_MAX, HALF, "1073741323", "1073742322"]),
+    ("designed lines against the truth, p=0.5 n=r=2^31-1", "tolmav_compare",
+     ["0.5", INT_MAX, INT_MAX, "Ｂ(p,n,r)=0.000000", "ΣＢ(r<=2147483647)=0.940712"]),
+]
+
+
+def section_bench(server):
+    section = os.path.join(server.site, "analysis")
+    size = sum(os.path.getsize(os.path.join(section, f)) for f in os.listdir(section))
+    print("section's files (analysis/): %d bytes (%.2f MB), loaded only when the section is opened" % (size, size / 1e6))
+    first = []
+    for _ in range(RUNS):
+        driver = browser.chromium()
+        driver.set_script_timeout(600)
+        try:
+            browser.open_page(driver, server.url)
+            set_fields(driver, "0.5", "10", "5")
+            driver.execute_async_script(TIMED_RUN)
+            first.append(driver.execute_async_script(OPEN_SECTION))
+        finally:
+            browser.quit(driver)
+    print("section's first opening to all answers (p=0.5 n=10 r=5, median of %d): %.0f ms"
+          % (RUNS, statistics.median(first)))
+    driver = browser.chromium()
+    driver.set_script_timeout(600)
+    try:
+        browser.open_page(driver, server.url)
+        driver.execute_async_script(ASK, "tolmav_tails", ["0.5", "10", "5"])  # compiles the module
+        print("section's questions, posted to answered (median of %d, in-page):" % RUNS)
+        for name, fn, args in QUESTIONS:
+            times = []
+            for _ in range(RUNS):
+                ms, answer = driver.execute_async_script(ASK, fn, args)
+                times.append(ms)
+            print("  %-56s %8.1f ms   %s" % (name, statistics.median(times), answer))
+        set_fields(driver, "0.5", INT_MAX, HALF)
+        driver.execute_async_script(TIMED_RUN)
+        driver.execute_async_script(OPEN_SECTION)
+        times = []
+        for k in range(RUNS):
+            ms, rows = driver.execute_async_script(SECTION_RANGE, "1073741323", str(1073742322 + k % 2))
+            times.append(ms)
+        print("section: range of 1000 rows typed, p=0.5 n=2^31-1, to table, chart and all answers drawn "
+              "(%d rows; median of %d, with the 250 ms pause after typing): %.0f ms"
+              % (rows, RUNS, statistics.median(times)))
+    finally:
+        browser.quit(driver)
+
+
 def set_fields(driver, p, n, r):
     # The run before has ended only when EXCUTE takes clicks again, which
     # comes just after its last line.
@@ -87,7 +193,11 @@ def main():
                 usable.append(max(ready, paint))
             finally:
                 browser.quit(driver)
-        print("site size: %d bytes (%.2f MB)" % (size, size / 1e6))
+        section = os.path.join(site, "analysis")
+        section_size = sum(os.path.getsize(os.path.join(section, f)) for f in os.listdir(section)) \
+            if os.path.isdir(section) else 0
+        print("site size: %d bytes (%.2f MB); without the section's files, the form's: %d bytes (%.2f MB)"
+              % (size, size / 1e6, size - section_size, (size - section_size) / 1e6))
         print("navigation to form usable (first visit, median of %d): %.0f ms" % (RUNS, statistics.median(usable)))
 
         driver = browser.chromium()
@@ -108,6 +218,7 @@ def main():
                 print("  p=%-7s n=%-11s r=%-12s %8.1f ms%s" % (p, n, r, statistics.median(times), note))
         finally:
             browser.quit(driver)
+        section_bench(server)
     finally:
         server.stop()
 

@@ -5,7 +5,12 @@
 # the first message box is up): the designed form 480 CSS pixels wide
 # (web-screenshot.png), and the touch layout on a 360 x 640 phone screen
 # with its lines (web-screenshot-narrow.png) and with a box up
-# (web-screenshot-narrow-box.png).
+# (web-screenshot-narrow-box.png). Then the section 分布と確率 opened below
+# the form after p = 0.5, n = r = 2147483647 and EXCUTE (the form's lines
+# against the truth), its own n and r then set to 60 and 25 (the chart's
+# bell): the whole page 820 CSS pixels wide
+# (web-screenshot-distribution.png), and the section's top on a 360-pixel
+# phone screen (web-screenshot-distribution-narrow.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -42,6 +47,41 @@ try:
             print("web-screenshot: wrote docs/" + name)
         finally:
             browser.quit(driver)
+
+    def section_shot(name, width, height, phone):
+        driver = browser.chromium(width, height, phone)
+        try:
+            browser.open_page(driver, server.url)
+            browser.type_inputs(driver, "0.5", "2147483647", "2147483647")
+            driver.find_element(By.ID, "Button2").click()
+            browser.wait(driver, lambda d: d.find_element(By.ID, "Button2").is_enabled() and
+                         browser.text(d, "Label6") != "", 120)
+            driver.find_element(By.CSS_SELECTOR, "#Dist > summary").click()
+            browser.wait(driver, lambda d: d.execute_script(
+                "return document.getElementById('DistBody').dataset.state === 'done'"), 60)
+            for id_, value in (("DN", "60"), ("DR", "25")):
+                field = driver.find_element(By.ID, id_)
+                field.clear()
+                field.send_keys(value)
+            browser.wait(driver, lambda d: d.execute_script(
+                "const b = document.getElementById('DistBody');"
+                "return b.dataset.state === 'done' && document.getElementById('DTails').textContent.includes('25 回')"),
+                120)
+            driver.execute_script("document.activeElement.blur()")
+            if not phone:
+                # The whole page in one picture.
+                full = driver.execute_script("return document.documentElement.scrollHeight")
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": full, "deviceScaleFactor": 1, "mobile": False})
+            else:
+                driver.execute_script("document.getElementById('Dist').scrollIntoView()")
+            driver.save_screenshot(os.path.join("docs", name))
+            print("web-screenshot: wrote docs/" + name)
+        finally:
+            browser.quit(driver)
+
+    section_shot("web-screenshot-distribution.png", 820, 900, False)
+    section_shot("web-screenshot-distribution-narrow.png", 360, 1400, True)
 finally:
     server.stop()
 PY

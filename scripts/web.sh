@@ -32,33 +32,39 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 boost_include=$(mkdir -p "$build/boost-include" && cd "$build/boost-include" && pwd)
 ln -sfn /usr/include/boost "$boost_include/boost"
 # Exceptions on: a thread cannot be started there, which the engine learns
-# from an exception and then computes on the calling thread. The exact
-# probabilities of --exact are not part of the page.
+# from an exception and then computes on the calling thread. The analysis
+# library (analysis/) goes into a second module, for the section 分布と確率.
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTOLMAV_BUILD_UI=OFF -DTOLMAV_BUILD_TESTS=OFF -DTOLMAV_BUILD_BENCH=OFF \
-  -DTOLMAV_EXACT=OFF -DTOLMAV_SOFT_EXTENDED=ON -DCMAKE_CXX_FLAGS=-fexceptions \
+  -DTOLMAV_EXACT=ON -DTOLMAV_SOFT_EXTENDED=ON -DCMAKE_CXX_FLAGS=-fexceptions \
   -DTOLMAV_BOOST_INCLUDE_DIR="$boost_include" \
   "${launcher[@]}" >/dev/null
-cmake --build "$build" --target tolmav_web -j "$(nproc)"
+cmake --build "$build" --target tolmav_web tolmav_analysis_web -j 2
 
 rm -rf "$out"
-mkdir -p "$out/worker" "$out/icons"
+mkdir -p "$out/worker" "$out/icons" "$out/analysis"
 cp web/index.html web/style.css web/main.js web/manifest.webmanifest "$out/"
 cp ui/tolmav.svg "$out/tolmav.svg"
 cp web/worker/worker.js "$build/web/worker/tolmav.js" "$build/web/worker/tolmav.wasm" "$out/worker/"
+# The section 分布と確率: loaded only when it is first opened.
+cp web/analysis/section.js web/analysis/section.css web/analysis/analysis-worker.js \
+  "$build/web/analysis/tolmav-analysis.js" "$build/web/analysis/tolmav-analysis.wasm" "$out/analysis/"
 for size in 180 192 512; do
   rsvg-convert -w "$size" -h "$size" ui/tolmav.svg -o "$out/icons/tolmav-$size.png"
 done
 
 # The service worker sits at the top of the site so that it controls all of
 # it. Its cache carries the version: a hash of every other file of the site.
+# It installs with the form's files only (the section's are cached as they
+# are first fetched).
 files=$(cd "$out" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 version=$(cd "$out" && sha256sum $files | sha256sum | cut -c1-16)
-list=$( (echo "./"; echo "$files") | sed 's/.*/"&"/' | paste -sd, -)
+list=$( (echo "./"; echo "$files" | grep -v '^analysis/') | sed 's/.*/"&"/' | paste -sd, -)
 sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[$list]|" web/sw/sw.js >"$out/sw.js"
 
 size=$(du -sb "$out" | cut -f1)
-echo "web: wrote $out/ (version $version, $size bytes)"
+section=$(du -sb "$out/analysis" | cut -f1)
+echo "web: wrote $out/ (version $version, $size bytes; the form's $((size - section)), the section's $section)"
 
 if [ "$serve" -eq 1 ]; then
   exec node scripts/web-serve.mjs "$out" "${TOLMAV_WEB_PORT:-8080}"

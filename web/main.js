@@ -78,6 +78,7 @@ function onWorkerMessage(m) {
 function startRun() {
   if (running || ended) return;
   running = true;
+  lastRun = {p: edits[0].value, n: edits[1].value, r: edits[2].value};
   // The rules give the focus back at the end; a disabled button cannot hold it.
   const returnFocus = document.activeElement === runButton;
   runButton.disabled = true;
@@ -93,6 +94,7 @@ function runEnded(returnFocus) {
     runButton.focus();
   }
   focusToExcute = false;
+  tellSection();
 }
 
 // Cancel in the progress dialog. At a box, the box goes and its answer says
@@ -237,6 +239,7 @@ function exitProgram() {
   $("Share").hidden = true;
   $("Update").hidden = true;
   $("Ended").hidden = false;
+  $("Dist").hidden = true;
   document.title = "TOLMAV";
 }
 
@@ -338,6 +341,33 @@ function watchForUpdates() {
   $("UpdateNow").addEventListener("click", () => location.reload());
   navigator.serviceWorker.register("sw.js").catch(() => {});
 }
+
+// ---- The section 分布と確率 (analysis/section.js) below the form: nothing
+// of it loads until it is first opened. It takes the texts of each run and
+// the form's two lines as they stand when the run has ended.
+
+let section = null;  // the section's module, once opened
+let lastRun = null;  // the texts of the last EXCUTE
+
+function tellSection() {
+  if (!section || !lastRun) return;
+  const run = lastRun;
+  const shown = [lines[1].textContent, lines[2].textContent];
+  section.then((s) => s.formRan(run.p, run.n, run.r, shown[0], shown[1]), () => {});
+}
+
+$("Dist").addEventListener("toggle", () => {
+  if (!$("Dist").open || section) return;
+  $("DistBody").textContent = "";
+  const opening = import("./analysis/section.js").then((module) => module.start($("DistBody")));
+  section = opening;
+  opening.catch(() => {
+    // Offline before the section was ever opened: say so; the next opening tries again.
+    section = null;
+    $("DistBody").textContent = "分布と確率を読み込めませんでした。ネットワークにつないで開き直してください。";
+  });
+  if (!running) tellSection();
+});
 
 startWorker();
 watchForUpdates();

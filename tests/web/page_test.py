@@ -910,6 +910,287 @@ class NewVersionTest(PageTest):
         self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.246094\n", "ΣＢ(r<=5)=0.623047\n"))
 
 
+def calc(*args, check=True):
+    """What the native tolmav-calc prints on standard output for the arguments."""
+    return subprocess.run([TOLMAV_CALC, *args], check=check, capture_output=True).stdout.decode()
+
+
+class SectionPage(PageTest):
+    """The section 分布と確率 below the form: how a test opens it, types into
+    it and reads it."""
+    width, height = 1024, 900
+
+    def generation(self):
+        return int(self.driver.execute_script(
+            "return Number(document.getElementById('DistBody').dataset.generation || 0)"))
+
+    def wait_section(self, since):
+        """Waits until a computation newer than `since` has all its answers."""
+        wait(self.driver, lambda d: self.generation() > since and d.execute_script(
+            "return document.getElementById('DistBody').dataset.state === 'done'"), 120,
+            "the section did not answer")
+
+    def open_section(self):
+        before = self.generation()
+        self.driver.find_element(By.CSS_SELECTOR, "#Dist > summary").click()
+        self.wait_section(before)
+
+    def excute_and_open(self, p, n, r):
+        self.excute(p, n, r)
+        self.wait_lines()
+        self.open_section()
+
+    def set_fields(self, **texts):
+        """Types into the section's fields (DP, DA, ...) and waits for the answers."""
+        before = self.generation()
+        for id_, value in texts.items():
+            element = self.driver.find_element(By.ID, id_)
+            element.clear()
+            if value:
+                element.send_keys(value)
+        self.wait_section(before)
+
+    def tails(self):
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#DTails li')].map((li) =>
+              [li.dataset.tail, li.querySelector('.dist-value').textContent]);""")
+
+    def bars(self):
+        """(i, shaded) of each bar, and the i that the r mark stands at."""
+        return self.driver.execute_script("""
+            const bars = [...document.querySelectorAll('#DChart rect')].map((b) =>
+              [Number(b.dataset.i), b.classList.contains('in')]);
+            const mark = document.getElementById('DRMark');
+            return [bars, mark ? Number(mark.dataset.i) : null];""")
+
+    def csv_download(self):
+        """The file the CSV link downloads, and its name."""
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1], link = document.getElementById('DCsv');
+            fetch(link.href).then((r) => r.text()).then((t) => done([t, link.download]), (e) => done(String(e)));""")
+
+    def table_rows(self):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#DTable tbody tr')].map((tr) =>"
+            " [...tr.cells].map((c) => c.textContent).join(','))")
+
+
+class SectionTest(SectionPage):
+    """The section against the native tolmav-calc's questions (--tails,
+    --range, --table, --quantile, --trials, --exact)."""
+
+    def test_tails_range_chart_and_table_as_the_console(self):
+        cases = [("0.3", "50", "12", "5", "20"), ("0.5", INT_MAX, "1073741823", "1073741800", "1073741830"),
+                 ("1e-3", "1000", "0", "", "")]
+        for p, n, r, a, b in cases:
+            with self.subTest(p=p, n=n, r=r):
+                self.open(self.server.url)
+                self.excute_and_open(p, n, r)
+                expected = [line.split(")=", 1) for line in calc("--tails", p, n, r).splitlines()]
+                self.assertEqual([["P(X" + t + r, v] for t, v in self.tails()], expected)
+                # Without a range: the rows around r, the bars i <= r shaded.
+                bars, mark = self.bars()
+                self.assertEqual(mark, int(r))
+                self.assertEqual([i for i, shaded in bars if shaded], [i for i, _ in bars if i <= int(r)])
+                rows = self.table_rows()
+                first, last = rows[0].split(",")[0], rows[-1].split(",")[0]
+                self.assertEqual("\n".join(rows) + "\n", calc("--table", p, n, first, last).split("\n", 1)[1])
+                if not a:
+                    continue
+                self.set_fields(DA=a, DB=b)
+                self.assertEqual(text(self.driver, "DRange").replace(" ≤ ", "<=").replace(" = ", "=") + "\n",
+                                 calc("--range", p, n, a, b))
+                bars, mark = self.bars()
+                self.assertEqual(mark, int(r))
+                self.assertEqual([i for i, shaded in bars if shaded], list(range(int(a), int(b) + 1)))
+                self.assertEqual(self.csv_download(), [calc("--table", p, n, a, b), "binomial.csv"])
+
+    def test_table_copy_and_csv_download_of_a_thousand_rows(self):
+        self.excute_and_open("0.5", "3000", "1500")
+        self.set_fields(DA="1000", DB="2200")
+        expected = calc("--table", "0.5", "3000", "1000", "1999")
+        self.assertEqual(len(self.table_rows()), 1000)
+        # 1000..1999 shown, 2000..2200 left out.
+        self.assertIn("残りの 201 行", text(self.driver, "DTableNote"))
+        def lines(text):
+            """The lines, and the first that differs from the expected (a
+            failure then reports that line, not a difference of 1000)."""
+            got, want = text.split("\n"), expected.split("\n")
+            first = next((k for k, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+            return len(got), first, got[first] if first < len(got) else None
+
+        csv, name = self.csv_download()
+        self.assertEqual(name, "binomial.csv")
+        self.assertEqual(lines(csv), lines(expected))
+        self.click("DCopy")
+        wait(self.driver, lambda d: text(d, "DCopyNote") != "", 10, "no word of the copy")
+        self.assertEqual(lines(self.paste_clipboard().replace("\r\n", "\n")), lines(expected))
+        # No Clipboard API: the CSV is shown selected for copying.
+        self.driver.execute_script("Object.defineProperty(navigator, 'clipboard', {value: undefined})")
+        self.click("DCopy")
+        wait(self.driver, lambda d: shown(d, "DCopyText"), 10, "the CSV was not shown")
+        value, start, end, focused = self.driver.execute_script(
+            "const e = document.getElementById('DCopyText');"
+            "return [e.value, e.selectionStart, e.selectionEnd, document.activeElement === e]")
+        self.assertEqual(lines(value), lines(expected))
+        self.assertEqual([start, end, focused], [0, len(expected), True])
+
+    def test_quantile_and_trials_as_the_console(self):
+        self.excute_and_open("0.5", "50", "25")
+        self.set_fields(DAlpha="0.05")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#DQuantile .dist-value").text, "19")
+        self.assertEqual(calc("--quantile", "0.5", "50", "0.05"), "19\n")
+        for alpha in ("0.5", "0.999"):
+            self.set_fields(DAlpha=alpha)
+            self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#DQuantile .dist-value").text + "\n",
+                             calc("--quantile", "0.5", "50", alpha))
+        self.assertEqual(calc("--trials", "0.02", "1", "0.99"), "228\n")
+        for typed in ("1/50", "2 %"):
+            with self.subTest(p=typed):
+                self.set_fields(DP=typed, DK="1", DTarget="0.99")
+                self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#DTrials .dist-value").text, "228")
+        self.set_fields(DP="0.3", DK="", DR="7", DTarget="0.9")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#DTrials .dist-value").text + "\n",
+                         calc("--trials", "0.3", "7", "0.9"))
+        # No n up to 2^31 - 1 reaches it: said plainly.
+        self.assertEqual(subprocess.run([TOLMAV_CALC, "--trials", "1e-12", "1", "0.99"],
+                                        capture_output=True).returncode, 1)
+        self.set_fields(DP="1e-12", DK="1", DTarget="0.99")
+        self.assertEqual(self.driver.execute_script("return document.getElementById('DTrials').dataset.found"),
+                         "false")
+        self.assertIn("2147483647 までは", text(self.driver, "DTrials"))
+
+    def compared(self):
+        """[same, designed line, true value, marked] for each line compared."""
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#DCompare li')].map((li) =>
+              [li.dataset.same, li.querySelector('code') && li.querySelector('code').textContent,
+               li.querySelector('.dist-truth') && li.querySelector('.dist-truth').textContent,
+               Boolean(li.querySelector('.dist-differs'))]);""")
+
+    def test_designed_lines_beside_the_truth(self):
+        # p = 0.5, n = r = 2^31 - 1: the designed sum stops at 0.940712; the
+        # truth (--exact) is 1.000000.
+        self.excute_and_open("0.5", INT_MAX, INT_MAX)
+        single, cumulative = native_lines("0.5", INT_MAX, INT_MAX)
+        true_single, true_cumulative = calc("--exact", "0.5", INT_MAX, INT_MAX).splitlines()
+        self.assertEqual(cumulative, "ΣＢ(r<=2147483647)=0.940712\n")
+        self.assertEqual(true_cumulative, "ΣＢ(r<=2147483647)=1.000000")
+        truth = lambda line: line.rsplit("=", 1)[1]  # noqa: E731
+        self.assertEqual(self.compared(), [
+            [str(single.strip() == true_single).lower(), single.strip(), truth(true_single),
+             single.strip() != true_single],
+            ["false", cumulative.strip(), "1.000000", True]])
+        # p = 0.5, n = 10, r = 5: both agree, no mark.
+        before = self.generation()
+        self.excute("0.5", "10", "5")
+        self.wait_lines()
+        self.wait_section(before)
+        self.assertEqual(self.compared(), [["true", "Ｂ(p,n,r)=0.246094", "0.246094", False],
+                                           ["true", "ΣＢ(r<=5)=0.623047", "0.623047", False]])
+        # p outside the probability range: no comparison (the form shows its
+        # boxes, each dismissed).
+        before = self.generation()
+        self.excute("1.5", "10", "5")
+        while not self.driver.find_element(By.ID, "Button2").is_enabled():
+            if shown(self.driver, "Box"):
+                self.dismiss_box()
+            time.sleep(0.05)
+        self.wait_section(before)
+        self.assertEqual([row[1:] for row in self.compared()], [[None, None, False]])
+
+    def test_nothing_of_the_section_loads_before_it_is_opened(self):
+        resources = "return performance.getEntriesByType('resource').map((e) => e.name)"
+        self.excute("0.5", "10", "5")
+        self.wait_lines()
+        self.assertEqual([name for name in self.driver.execute_script(resources) if "/analysis/" in name], [])
+        sw = pathlib.Path(browser.SITE, "sw.js").read_text(encoding="utf-8")
+        self.assertIn('"worker/tolmav.wasm"', sw)
+        self.assertNotIn("analysis/", sw.split("const FILES", 1)[1].split("\n", 1)[0])
+        self.open_section()
+        # The module and its .wasm are the section's worker's to load (their
+        # requests are in the worker's timeline, not the page's): without the
+        # worker's script before, they cannot have been loaded.
+        loaded = [name.rsplit("/", 1)[1] for name in self.driver.execute_script(resources) if "/analysis/" in name]
+        for name in ("section.js", "section.css", "analysis-worker.js"):
+            self.assertIn(name, loaded)
+        self.assertEqual(len(self.tails()), 5)
+
+    def test_messages_in_the_section_never_a_box(self):
+        self.excute_and_open("0.5", "10", "5")
+        cases = [({"DP": "1/0"}, "DMessage", "p を読めません"), ({"DP": "1.5"}, "DMessage", "p は 0 以上 1 以下"),
+                 ({"DP": "150 %"}, "DMessage", "p は 0 以上 1 以下"), ({"DP": "0.5", "DN": "-3"}, "DMessage", "n は 0 以上"),
+                 ({"DN": "10", "DAlpha": "2"}, "DQuantile", "α は"), ({"DAlpha": "0.95", "DTarget": "1"}, "DTrials", "目標は"),
+                 ({"DTarget": "0.9", "DA": "8", "DB": "3"}, "DTableNote", "a ≤ b")]
+        for fields, where, message in cases:
+            with self.subTest(fields=fields):
+                self.set_fields(**fields)
+                self.assertIn(message, text(self.driver, where))
+                self.assertFalse(shown(self.driver, "Box"))
+        # The p field's message leaves nothing of an answer standing.
+        self.set_fields(DP="x/2", DA="", DB="")
+        self.assertEqual(self.tails(), [])
+        self.assertEqual(text(self.driver, "DQuantile"), "")
+
+    def test_section_works_offline_after_one_use(self):
+        wait(self.driver, lambda d: d.execute_script("return Boolean(navigator.serviceWorker.controller)"),
+             60, "the service worker did not take over")
+        self.excute_and_open("0.5", "10", "5")
+        server = type(self).server
+        server.stop()
+        try:
+            self.driver.refresh()
+            wait(self.driver, lambda d: d.execute_script("return document.readyState") == "complete")
+            self.excute_and_open("0.3", "50", "12")
+            expected = [line.split(")=", 1)[1] for line in calc("--tails", "0.3", "50", "12").splitlines()]
+            self.assertEqual([v for _, v in self.tails()], expected)
+        finally:
+            server.start()
+
+    def test_axe_finds_no_violations_with_the_section_open(self):
+        self.excute_and_open("0.5", INT_MAX, INT_MAX)
+        self.set_fields(DA="1073741800", DB="1073741830")
+        self.assertEqual(self.axe_violations(), [])
+        self.set_fields(DP="abc/3")
+        self.assertEqual(self.axe_violations(), [])
+
+
+class NarrowSectionTest(SectionPage):
+    """The section on a 360 x 740 phone screen."""
+    width, height = 360, 740
+    mobile = True
+    test_axe_finds_no_violations_with_the_section_open = SectionTest.test_axe_finds_no_violations_with_the_section_open
+
+    @unittest.skipIf(WEBKIT, "WebKitGTK's MiniBrowser keeps its window at least 447 px wide")
+    def test_one_column_without_sideways_scroll(self):
+        self.excute_and_open("0.5", INT_MAX, INT_MAX)
+        self.set_fields(DA="1073741800", DB="1073741830")
+        metrics = self.driver.execute_script("""
+            const d = document.documentElement;
+            const fields = [...document.querySelectorAll('#DistBody input:not([hidden])')].map((e) => {
+              const b = e.getBoundingClientRect(); return [e.id, b.left, b.right, b.height]; });
+            const buttons = [...document.querySelectorAll('#DistBody .button')].map((e) =>
+              e.getBoundingClientRect().height);
+            const outside = [...document.querySelectorAll('#DistBody *')].filter((e) => {
+              if (!e.getClientRects().length || e.closest('#DTableBox')) return false;
+              const b = e.getBoundingClientRect(); return b.left < 0 || b.right > d.clientWidth; })
+              .map((e) => e.id || e.className || e.tagName);
+            const box = document.getElementById('DTableBox').getBoundingClientRect();
+            return {scroll: d.scrollWidth, client: d.clientWidth, fields, buttons, outside,
+                    box: [box.left, box.right]};""")
+        self.assertEqual(metrics["client"], 360)
+        self.assertLessEqual(metrics["scroll"], metrics["client"])
+        self.assertEqual(metrics["outside"], [])
+        self.assertGreaterEqual(metrics["box"][0], 0)
+        self.assertLessEqual(metrics["box"][1], 360)
+        for id_, left, right, height in metrics["fields"]:
+            with self.subTest(field=id_):
+                self.assertGreaterEqual(height, 44)
+                # One column: each field has its row to itself, caption beside.
+                self.assertGreater(right - left, 200)
+        self.assertTrue(all(h >= 44 for h in metrics["buttons"]), metrics["buttons"])
+
+
 if __name__ == "__main__":
     if not os.path.isfile(os.path.join(browser.SITE, "worker", "tolmav.wasm")):
         sys.exit("page_test: no site in %s; run bash scripts/web.sh first" % browser.SITE)

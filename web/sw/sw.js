@@ -1,6 +1,9 @@
-// The service worker: keeps the whole site in a cache named after its version
+// The service worker: keeps the site in a cache named after its version
 // (a hash of the site's files, written in by scripts/web.sh), so that after
-// one visit the calculator opens and computes without a network. A new
+// one visit the calculator opens and computes without a network. It installs
+// with the form's files; the section 分布と確率's files (analysis/) go into
+// the same cache when they are first fetched, so the section works offline
+// once it has been opened. A new
 // version installs beside the old one, takes over at once and deletes the
 // older caches; the page then reloads into it or offers to (main.js).
 "use strict";
@@ -25,12 +28,18 @@ self.addEventListener("activate", (event) => {
 
 // Cache first: the site's files never change within a version. The address
 // of the page itself, with or without index.html or a query, is the page.
+const SECTION = new URL("analysis/", self.location.href).href;
+
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   const lookup = request.mode === "navigate" ? "./" : request;
   event.respondWith(
-    caches.open(CACHE)
-      .then((cache) => cache.match(lookup, {ignoreSearch: true}))
-      .then((hit) => hit || fetch(request)));
+    caches.open(CACHE).then((cache) => cache.match(lookup, {ignoreSearch: true}).then((hit) => {
+      if (hit) return hit;
+      return fetch(request).then((response) => {
+        if (response.ok && request.url.startsWith(SECTION)) cache.put(request, response.clone());
+        return response;
+      });
+    })));
 });

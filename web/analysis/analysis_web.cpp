@@ -1,0 +1,302 @@
+// The section 分布と確率's way into the analysis library: each entry point
+// takes the fields' texts and returns its answer as JSON text (valid until
+// the next call), or {"error": "..."} with a message for the section. The
+// texts are read as the desktop window's distribution window reads them: p by
+// read_probability (0.02, 1/50, 2 %), integers by the form's rules.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "distribution.h"
+#include "engine.h"
+#include "exact.h"
+#include "probability_text.h"
+#include "text.h"
+
+namespace analysis = tolmav::analysis;
+using tolmav::cformat;
+
+namespace {
+
+constexpr int kDigits = analysis::kDefaultDigits;
+// At most this many i each side of r when no range is given (61 rows), and
+// at most this many rows of a range.
+constexpr std::int64_t kHalfWidth = 30;
+constexpr std::int64_t kMaxRows = 1000;
+
+std::string result;
+
+const char* answer(std::string json) {
+  result = std::move(json);
+  return result.c_str();
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += cformat("\\u%04x", static_cast<unsigned>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string error(const std::string& message) { return "{\"error\":" + quoted(message) + "}"; }
+
+// The shortest "%.{d}g" text that reads back as the same double.
+std::string shortest(double value) {
+  for (int digits = 1; digits < 17; ++digits) {
+    std::string text = cformat("%.*g", digits, value);
+    if (std::strtod(text.c_str(), nullptr) == value) return text;
+  }
+  return cformat("%.17g", value);
+}
+
+bool blank(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    if (*c != ' ' && *c != '\t') return false;
+  }
+  return true;
+}
+
+// The section's own p and n: the message when they have no probability
+// meaning, as the desktop window words it.
+struct Inputs {
+  double p = 0.0;
+  std::int32_t n = 0;
+  std::string problem;
+};
+
+Inputs read_inputs(const char* p_text, const char* n_text) {
+  Inputs in;
+  const std::optional<double> p = analysis::read_probability(p_text);
+  in.n = tolmav::parse_int32(n_text);
+  if (!p) {
+    in.problem = "p を読めません（" + std::string(p_text) + "）。0.02、1/50、2 % のように入れてください";
+    return in;
+  }
+  in.p = *p;
+  if (!(in.p >= 0.0 && in.p <= 1.0)) {
+    in.problem = "p は 0 以上 1 以下の数にしてください（p = " + shortest(in.p) + "）";
+  } else if (in.n < 0) {
+    in.problem = "n は 0 以上の整数にしてください（n = " + std::to_string(in.n) + "）";
+  }
+  return in;
+}
+
+// A rounded value: its text, whether its last digit is settled, and whether
+// it lies below what a double holds (spreadsheets and R print it as 0).
+std::string value_json(const analysis::Rounded& value) {
+  const bool beyond = value.kind == analysis::Rounded::Kind::kDigits && value.exponent < -307;
+  return "{\"text\":" + quoted(analysis::format(value)) + ",\"settled\":" + (value.settled ? "true" : "false") +
+         ",\"beyondDouble\":" + (beyond ? "true" : "false") + "}";
+}
+
+struct TailLine {
+  analysis::Tail tail;
+  // In these texts {r}, {n}, {p} and {r-1} stand for the values: the texts
+  // of the desktop window's distribution window.
+  const char* caption;
+  const char* symbol;
+  const char* spreadsheet;
+  const char* r;
+};
+
+// In the order of tolmav-calc --tails.
+const TailLine kTails[5] = {
+    {analysis::Tail::kEqual, "ちょうど {r} 回", "P(X = {r})", "=BINOM.DIST({r},{n},{p},FALSE)", "dbinom({r}, {n}, {p})"},
+    {analysis::Tail::kBelow, "{r} 回未満", "P(X < {r})", "=BINOM.DIST({r-1},{n},{p},TRUE)", "pbinom({r-1}, {n}, {p})"},
+    {analysis::Tail::kAtMost, "{r} 回以下", "P(X ≤ {r})", "=BINOM.DIST({r},{n},{p},TRUE)", "pbinom({r}, {n}, {p})"},
+    {analysis::Tail::kAtLeast, "{r} 回以上", "P(X ≥ {r})", "=1-BINOM.DIST({r-1},{n},{p},TRUE)",
+     "pbinom({r-1}, {n}, {p}, lower.tail = FALSE)"},
+    {analysis::Tail::kAbove, "{r} 回より多い", "P(X > {r})", "=1-BINOM.DIST({r},{n},{p},TRUE)",
+     "pbinom({r}, {n}, {p}, lower.tail = FALSE)"},
+};
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Runs an entry point's body; an exception becomes a message, never a trap.
+template <typename Body>
+const char* guarded(Body body) {
+  try {
+    return answer(body());
+  } catch (const std::exception& e) {
+    return answer(error(std::string("計算できませんでした: ") + e.what()));
+  } catch (...) {
+    return answer(error("計算できませんでした"));
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The five tails of r with their captions and formulas, and the moments.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_tails(const char* p_text, const char* n_text, const char* r_text) {
+  return guarded([&] {
+    const Inputs in = read_inputs(p_text, n_text);
+    if (!in.problem.empty()) return error(in.problem);
+    const std::int32_t r = tolmav::parse_int32(r_text);
+    auto fill = [&](const char* pattern) {
+      std::string out = replace_all(pattern, "{r-1}", std::to_string(static_cast<std::int64_t>(r) - 1));
+      out = replace_all(out, "{r}", std::to_string(r));
+      out = replace_all(out, "{n}", std::to_string(in.n));
+      return replace_all(out, "{p}", shortest(in.p));
+    };
+    std::string tails;
+    for (const TailLine& line : kTails) {
+      if (!tails.empty()) tails += ",";
+      tails += "{\"caption\":" + quoted(fill(line.caption)) + ",\"symbol\":" + quoted(fill(line.symbol)) +
+               ",\"value\":" + value_json(analysis::tail_probability(in.p, in.n, r, line.tail, kDigits)) +
+               ",\"spreadsheet\":" + quoted(fill(line.spreadsheet)) + ",\"r\":" + quoted(fill(line.r)) + "}";
+    }
+    const analysis::Moments m = analysis::moments(in.p, in.n, kDigits);
+    return "{\"p\":" + quoted(shortest(in.p)) + ",\"n\":" + std::to_string(in.n) + ",\"r\":" + std::to_string(r) +
+           ",\"tails\":[" + tails + "],\"mean\":" + value_json(m.mean) + ",\"variance\":" + value_json(m.variance) +
+           ",\"sd\":" + value_json(m.standard_deviation) + ",\"modeLow\":" + std::to_string(m.mode_low) +
+           ",\"modeHigh\":" + std::to_string(m.mode_high) + "}";
+  });
+}
+
+// P(a <= X <= b).
+EMSCRIPTEN_KEEPALIVE const char* tolmav_range(const char* p_text, const char* n_text, const char* a_text,
+                                              const char* b_text) {
+  return guarded([&] {
+    const Inputs in = read_inputs(p_text, n_text);
+    if (!in.problem.empty()) return error(in.problem);
+    const std::int32_t a = tolmav::parse_int32(a_text);
+    const std::int32_t b = tolmav::parse_int32(b_text);
+    return "{\"a\":" + std::to_string(a) + ",\"b\":" + std::to_string(b) +
+           ",\"value\":" + value_json(analysis::probability_between(in.p, in.n, a, b, kDigits)) + "}";
+  });
+}
+
+// The table as tolmav-calc --table prints it (CSV with its header): over
+// a..b when both are given (at most kMaxRows rows from a), else the 61 i
+// around r within 0..n. first and last are the rows made; rows the range
+// holds beyond them are counted in "more".
+EMSCRIPTEN_KEEPALIVE const char* tolmav_table(const char* p_text, const char* n_text, const char* r_text,
+                                              const char* a_text, const char* b_text) {
+  return guarded([&] {
+    const Inputs in = read_inputs(p_text, n_text);
+    if (!in.problem.empty()) return error(in.problem);
+    const std::int64_t r = tolmav::parse_int32(r_text);
+    const bool ranged = !blank(a_text) && !blank(b_text);
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::int64_t more = 0;
+    if (ranged) {
+      first = tolmav::parse_int32(a_text);
+      const std::int64_t b = tolmav::parse_int32(b_text);
+      if (first > b) return error("範囲は a ≤ b にしてください（a = " + std::to_string(first) + "、b = " + std::to_string(b) + "）");
+      last = std::min(b, first + kMaxRows - 1);
+      more = b - last;
+    } else {
+      const std::int64_t centre = std::clamp<std::int64_t>(r, 0, in.n);
+      last = std::min<std::int64_t>(in.n, std::max<std::int64_t>(0, centre - kHalfWidth) + 2 * kHalfWidth);
+      first = std::max<std::int64_t>(0, last - 2 * kHalfWidth);
+    }
+    std::string csv = "i,P(X=i),P(X<=i),P(X>=i)\n";
+    bool settled = true;
+    auto text = [&](const analysis::Rounded& value) {
+      settled = settled && value.settled;
+      return analysis::format(value);
+    };
+    analysis::table(in.p, in.n, first, last, kDigits, [&](const analysis::TableRow& row) {
+      csv += std::to_string(row.i) + "," + text(row.equal) + "," + text(row.at_most) + "," + text(row.at_least) + "\n";
+      return true;
+    });
+    return "{\"ranged\":" + std::string(ranged ? "true" : "false") + ",\"first\":" + std::to_string(first) +
+           ",\"last\":" + std::to_string(last) + ",\"more\":" + std::to_string(more) + ",\"r\":" + std::to_string(r) +
+           ",\"settled\":" + (settled ? "true" : "false") + ",\"csv\":" + quoted(csv) + "}";
+  });
+}
+
+// The smallest k with P(X <= k) >= alpha.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_quantile(const char* p_text, const char* n_text, const char* alpha_text) {
+  return guarded([&] {
+    const Inputs in = read_inputs(p_text, n_text);
+    if (!in.problem.empty()) return error(in.problem);
+    const double alpha = tolmav::parse_double(alpha_text);
+    if (!(alpha > 0.0 && alpha <= 1.0)) return error("α は 0 より大きく 1 以下にしてください（α = " + shortest(alpha) + "）");
+    const analysis::Answer a = analysis::lower_quantile(in.p, in.n, alpha);
+    return "{\"k\":" + std::to_string(a.value) + ",\"alpha\":" + quoted(shortest(alpha)) +
+           ",\"settled\":" + (a.settled ? "true" : "false") + "}";
+  });
+}
+
+// The smallest n with P(X >= k) >= target; k empty: r, at least 1.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_trials(const char* p_text, const char* r_text, const char* k_text,
+                                               const char* target_text) {
+  return guarded([&] {
+    const Inputs in = read_inputs(p_text, "0");
+    if (!in.problem.empty()) return error(in.problem);
+    const std::int64_t k = blank(k_text) ? std::max<std::int64_t>(tolmav::parse_int32(r_text), 1)
+                                         : tolmav::parse_int32(k_text);
+    if (k < 1) return error("k は 1 以上の整数にしてください（k = " + std::to_string(k) + "）");
+    const double target = tolmav::parse_double(target_text);
+    if (!(target > 0.0 && target < 1.0)) {
+      return error("目標は 0 より大きく 1 より小さくしてください（目標 = " + shortest(target) + "）");
+    }
+    const analysis::Answer a = analysis::trials_needed(in.p, k, target);
+    return "{\"found\":" + std::string(a.found ? "true" : "false") + ",\"n\":" + std::to_string(a.value) +
+           ",\"k\":" + std::to_string(k) + ",\"target\":" + quoted(shortest(target)) +
+           ",\"settled\":" + (a.settled ? "true" : "false") + "}";
+  });
+}
+
+// The form's two lines beside the true values to six decimals, for the texts
+// the form computed (read as --exact reads them). A line is compared only
+// when it ends in a number as "%lf" prints one; no lines when p and n have no
+// probability meaning.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_compare(const char* p_text, const char* n_text, const char* r_text,
+                                                const char* single_line, const char* cumulative_line) {
+  return guarded([&] {
+    const double p = tolmav::parse_double(p_text);
+    const std::int32_t n = tolmav::parse_int32(n_text);
+    const std::int32_t r = tolmav::parse_int32(r_text);
+    if (!tolmav::exact_input_problem(p, n).empty()) return std::string("{\"lines\":[]}");
+    const tolmav::ExactProbabilities exact = tolmav::exact_probabilities(p, n, r);
+    std::string lines;
+    const std::pair<std::string, double> designed[2] = {{single_line, exact.single}, {cumulative_line, exact.cumulative}};
+    for (const auto& [line_text, truth] : designed) {
+      std::string line = line_text;
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      const std::size_t eq = line.rfind('=');
+      if (eq == std::string::npos || std::isnan(truth)) continue;
+      const std::string number = line.substr(eq + 1);
+      // [-]digits.dddddd
+      std::size_t i = number.size() > 0 && number[0] == '-' ? 1 : 0;
+      const std::size_t digits_start = i;
+      while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+      const bool is_number = i > digits_start && i + 7 == number.size() && number[i] == '.' &&
+                             std::all_of(number.begin() + static_cast<std::ptrdiff_t>(i) + 1, number.end(),
+                                         [](char c) { return c >= '0' && c <= '9'; });
+      if (!is_number) continue;
+      const std::string true_text = cformat("%.6f", truth);
+      if (!lines.empty()) lines += ",";
+      lines += "{\"designed\":" + quoted(line) + ",\"label\":" + quoted(line.substr(0, eq)) +
+               ",\"shown\":" + quoted(number) + ",\"truth\":" + quoted(true_text) +
+               ",\"same\":" + (number == true_text ? "true" : "false") + "}";
+    }
+    return "{\"lines\":[" + lines + "],\"settled\":" + (exact.settled ? "true" : "false") + "}";
+  });
+}
+
+}  // extern "C"
