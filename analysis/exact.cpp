@@ -1,8 +1,6 @@
 #include "exact.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -11,7 +9,7 @@
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
 
-#include "text.h"
+#include "question_texts.h"
 
 namespace tolmav {
 namespace {
@@ -26,22 +24,6 @@ const Real kTrustedRelativeError("1e-30");
 
 // Above this many bits (e * n) the exact fraction is not formed.
 constexpr std::int64_t kExactBitsLimit = 65536;
-
-// The shortest text that reads back as x. Where the C++ library has no
-// floating-point to_chars (WebAssembly), the fewest "%.{d}g" digits that do.
-std::string shortest(double x) {
-#if defined(__cpp_lib_to_chars)
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-#else
-  for (int digits = 1; digits < 17; ++digits) {
-    std::string text = tolmav::cformat("%.*g", digits, x);
-    if (std::strtod(text.c_str(), nullptr) == x) return text;
-  }
-  return tolmav::cformat("%.17g", x);
-#endif
-}
 
 // The six-decimal rounding of value (0 <= value <= 1, up to its error) in
 // millionths, or nothing if the trusted error could carry it across the
@@ -119,7 +101,7 @@ double from_millionths(std::int64_t k) { return static_cast<double>(k) / 1e6; }
 }  // namespace
 
 std::string exact_input_problem(double p, std::int32_t n) {
-  if (!(p >= 0.0 && p <= 1.0)) return "needs 0 <= p <= 1: p=" + shortest(p);
+  if (!(p >= 0.0 && p <= 1.0)) return "needs 0 <= p <= 1: p=" + analysis::shortest_text(p);
   if (n < 0) return "needs n >= 0: n=" + std::to_string(n);
   return {};
 }

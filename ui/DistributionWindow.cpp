@@ -20,7 +20,6 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <optional>
 #include <cstdlib>
@@ -29,6 +28,7 @@
 #include "designed_lines.h"
 #include "distribution.h"
 #include "probability_text.h"
+#include "question_texts.h"
 #include "text.h"
 
 namespace analysis = tolmav::analysis;
@@ -43,36 +43,9 @@ constexpr std::int64_t kMaxRows = 1000;
 constexpr int kNamedBars = 61;
 constexpr int kDigits = analysis::kDefaultDigits;
 
-struct TailLine {
-  analysis::Tail tail;
-  // In these texts {r}, {n}, {p} and {r-1} stand for the values.
-  const char* caption;
-  const char* symbol;
-  const char* spreadsheet;
-  const char* r;
-};
-
-// In the order shown.
-const TailLine kTails[5] = {
-    {analysis::Tail::kEqual, "ちょうど {r} 回", "P(X = {r})", "=BINOM.DIST({r},{n},{p},FALSE)", "dbinom({r}, {n}, {p})"},
-    {analysis::Tail::kAtMost, "{r} 回以下", "P(X ≤ {r})", "=BINOM.DIST({r},{n},{p},TRUE)", "pbinom({r}, {n}, {p})"},
-    {analysis::Tail::kBelow, "{r} 回未満", "P(X < {r})", "=BINOM.DIST({r-1},{n},{p},TRUE)", "pbinom({r-1}, {n}, {p})"},
-    {analysis::Tail::kAtLeast, "{r} 回以上", "P(X ≥ {r})", "=1-BINOM.DIST({r-1},{n},{p},TRUE)",
-     "pbinom({r-1}, {n}, {p}, lower.tail = FALSE)"},
-    {analysis::Tail::kAbove, "{r} 回より多い", "P(X > {r})", "=1-BINOM.DIST({r},{n},{p},TRUE)",
-     "pbinom({r}, {n}, {p}, lower.tail = FALSE)"},
-};
-
-// The range line, in the same texts as the tails ({a-1} as {r-1}).
-const TailLine kRange = {analysis::Tail::kEqual, "{a} 回以上 {b} 回以下", "P({a} ≤ X ≤ {b})",
-                         "=BINOM.DIST.RANGE({n},{p},{a},{b})", "pbinom({b}, {n}, {p}) - pbinom({a-1}, {n}, {p})"};
-
-// The shortest text that reads back as the same double.
-QString shortest(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
-}
+// The tails in the order shown.
+constexpr analysis::Tail kTails[5] = {analysis::Tail::kEqual, analysis::Tail::kAtMost, analysis::Tail::kBelow,
+                                      analysis::Tail::kAtLeast, analysis::Tail::kAbove};
 
 QString text(const analysis::Rounded& value) {
   QString out = QString::fromStdString(analysis::format(value));
@@ -281,7 +254,7 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
   if (!read_p) {
     out.message = QStringLiteral("p は 0.02、1/50、2 % のように入れてください（%1）").arg(texts.fields[0]);
   } else if (!(p >= 0.0 && p <= 1.0)) {
-    out.message = QStringLiteral("p は 0 以上 1 以下の数にしてください（p = %1）").arg(shortest(p));
+    out.message = QStringLiteral("p は 0 以上 1 以下の数にしてください（p = %1）").arg(QString::fromStdString(analysis::shortest_text(p)));
   } else if (n < 0) {
     out.message = QStringLiteral("n は 0 以上の整数にしてください（n = %1）").arg(n);
   }
@@ -295,27 +268,18 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
   const std::int64_t a = range ? tolmav::parse_int32(texts.fields[3].toStdString()) : 0;
   const std::int64_t b = range ? tolmav::parse_int32(texts.fields[4].toStdString()) : 0;
 
-  const QString rText = QString::number(r);
-  auto fill = [&](const char* pattern) {
-    return QString::fromUtf8(pattern)
-        .replace(QStringLiteral("{r-1}"), QString::number(static_cast<std::int64_t>(r) - 1))
-        .replace(QStringLiteral("{r}"), rText)
-        .replace(QStringLiteral("{a-1}"), QString::number(a - 1))
-        .replace(QStringLiteral("{a}"), QString::number(a))
-        .replace(QStringLiteral("{b}"), QString::number(b))
-        .replace(QStringLiteral("{n}"), QString::number(n))
-        .replace(QStringLiteral("{p}"), shortest(p));
-  };
-  auto line = [&](QString* cells, const TailLine& pattern, const analysis::Rounded& value) {
-    cells[0] = fill(pattern.caption);
-    cells[1] = fill(pattern.symbol);
+  auto line = [&](QString* cells, const analysis::QuestionTexts& words, const analysis::Rounded& value) {
+    cells[0] = QString::fromStdString(words.caption);
+    cells[1] = QString::fromStdString(words.symbol);
     cells[2] = text(value);
-    cells[3] = fill(pattern.spreadsheet);
+    cells[3] = QString::fromStdString(words.spreadsheet);
     if (beyondDouble(value)) cells[3] += QStringLiteral("（表計算と R では 0 になる大きさ）");
-    cells[4] = fill(pattern.r);
+    cells[4] = QString::fromStdString(words.r);
   };
-  for (int i = 0; i < 5; ++i) line(out.tails[i], kTails[i], analysis::tail_probability(p, n, r, kTails[i].tail, kDigits));
-  if (range) line(out.range, kRange, analysis::probability_between(p, n, a, b, kDigits));
+  for (int i = 0; i < 5; ++i) {
+    line(out.tails[i], analysis::tail_texts(kTails[i], p, n, r), analysis::tail_probability(p, n, r, kTails[i], kDigits));
+  }
+  if (range) line(out.range, analysis::range_texts(p, n, a, b), analysis::probability_between(p, n, a, b, kDigits));
 
   const analysis::Moments moments = analysis::moments(p, n, kDigits);
   out.moments = QStringLiteral("平均 np = %1　分散 np(1−p) = %2　標準偏差 = %3")
@@ -353,7 +317,7 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
     return true;
   });
   out.chartTitle = range ? QStringLiteral("P(X = i)（色の濃い棒は %1 ≤ i ≤ %2）").arg(a).arg(b)
-                         : QStringLiteral("P(X = i)（色の濃い棒は i ≤ %1）").arg(rText);
+                         : QStringLiteral("P(X = i)（色の濃い棒は i ≤ %1）").arg(r);
 
   const double alpha = tolmav::parse_double(texts.fields[5].toStdString());
   if (!(alpha > 0.0 && alpha <= 1.0)) {

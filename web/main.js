@@ -290,17 +290,14 @@ function openLink() {
   startRun();
 }
 
-// Copies the link of the current inputs; where the clipboard cannot be
-// written (no Clipboard API off HTTPS, or no permission), shows the link
-// selected for the user to copy.
-async function copyLink() {
-  const link = linkOfInputs();
-  const field = $("LinkText");
-  const note = $("CopyNote");
-  field.value = link;
+// Copies text to the clipboard and says so in note; where the clipboard
+// cannot be written (no Clipboard API off HTTPS, or no permission), shows the
+// text selected in field for the user to copy. Also the section's table copy.
+async function copyText(text, field, note) {
+  field.value = text;
   note.textContent = "";
   try {
-    await navigator.clipboard.writeText(link);
+    await navigator.clipboard.writeText(text);
     field.hidden = true;
     note.textContent = "コピーしました";
   } catch {
@@ -315,6 +312,11 @@ async function copyLink() {
     }
     if (copied) note.textContent = "コピーしました";
   }
+}
+
+// Copies the link of the current inputs.
+function copyLink() {
+  return copyText(linkOfInputs(), $("LinkText"), $("CopyNote"));
 }
 
 $("CopyLink").addEventListener("click", copyLink);
@@ -359,7 +361,7 @@ function tellSection() {
 $("Dist").addEventListener("toggle", () => {
   if (!$("Dist").open || section) return;
   $("DistBody").textContent = "";
-  const opening = import("./analysis/section.js").then((module) => module.start($("DistBody")));
+  const opening = import("./analysis/section.js").then((module) => module.start($("DistBody"), copyText));
   section = opening;
   opening.catch(() => {
     // Offline before the section was ever opened: say so; the next opening tries again.

@@ -1161,26 +1161,33 @@ class NarrowSectionTest(SectionPage):
     mobile = True
     test_axe_finds_no_violations_with_the_section_open = SectionTest.test_axe_finds_no_violations_with_the_section_open
 
+    OUTSIDE = """
+        return [...document.querySelectorAll('#DistBody *')].filter((e) => {
+          if (!e.getClientRects().length || e.closest('#DTableBox')) return false;
+          const b = e.getBoundingClientRect();
+          return b.left < 0 || b.right > document.documentElement.clientWidth; })
+          .map((e) => e.id || e.className.baseVal || e.className || e.tagName);"""
+
     @unittest.skipIf(WEBKIT, "WebKitGTK's MiniBrowser keeps its window at least 447 px wide")
     def test_one_column_without_sideways_scroll(self):
+        # r at the chart's right edge, then at its left: its mark's label stays inside.
         self.excute_and_open("0.5", INT_MAX, INT_MAX)
+        self.assertEqual(self.driver.execute_script(self.OUTSIDE), [], "r = n")
+        self.set_fields(DR="0")
+        self.assertEqual(self.driver.execute_script(self.OUTSIDE), [], "r = 0")
         self.set_fields(DA="1073741800", DB="1073741830")
+        self.assertEqual(self.driver.execute_script(self.OUTSIDE), [])
         metrics = self.driver.execute_script("""
             const d = document.documentElement;
             const fields = [...document.querySelectorAll('#DistBody input:not([hidden])')].map((e) => {
               const b = e.getBoundingClientRect(); return [e.id, b.left, b.right, b.height]; });
             const buttons = [...document.querySelectorAll('#DistBody .button')].map((e) =>
               e.getBoundingClientRect().height);
-            const outside = [...document.querySelectorAll('#DistBody *')].filter((e) => {
-              if (!e.getClientRects().length || e.closest('#DTableBox')) return false;
-              const b = e.getBoundingClientRect(); return b.left < 0 || b.right > d.clientWidth; })
-              .map((e) => e.id || e.className || e.tagName);
             const box = document.getElementById('DTableBox').getBoundingClientRect();
-            return {scroll: d.scrollWidth, client: d.clientWidth, fields, buttons, outside,
+            return {scroll: d.scrollWidth, client: d.clientWidth, fields, buttons,
                     box: [box.left, box.right]};""")
         self.assertEqual(metrics["client"], 360)
         self.assertLessEqual(metrics["scroll"], metrics["client"])
-        self.assertEqual(metrics["outside"], [])
         self.assertGreaterEqual(metrics["box"][0], 0)
         self.assertLessEqual(metrics["box"][1], 360)
         for id_, left, right, height in metrics["fields"]:

@@ -17,6 +17,7 @@
 #include "engine.h"
 #include "exact.h"
 #include "probability_text.h"
+#include "question_texts.h"
 #include "text.h"
 
 namespace analysis = tolmav::analysis;
@@ -54,15 +55,6 @@ std::string quoted(const std::string& text) {
 
 std::string error(const std::string& message) { return "{\"error\":" + quoted(message) + "}"; }
 
-// The shortest "%.{d}g" text that reads back as the same double.
-std::string shortest(double value) {
-  for (int digits = 1; digits < 17; ++digits) {
-    std::string text = cformat("%.*g", digits, value);
-    if (std::strtod(text.c_str(), nullptr) == value) return text;
-  }
-  return cformat("%.17g", value);
-}
-
 bool blank(const char* text) {
   for (const char* c = text; *c; ++c) {
     if (*c != ' ' && *c != '\t') return false;
@@ -88,7 +80,7 @@ Inputs read_inputs(const char* p_text, const char* n_text) {
   }
   in.p = *p;
   if (!(in.p >= 0.0 && in.p <= 1.0)) {
-    in.problem = "p は 0 以上 1 以下の数にしてください（p = " + shortest(in.p) + "）";
+    in.problem = "p は 0 以上 1 以下の数にしてください（p = " + analysis::shortest_text(in.p) + "）";
   } else if (in.n < 0) {
     in.problem = "n は 0 以上の整数にしてください（n = " + std::to_string(in.n) + "）";
   }
@@ -103,33 +95,9 @@ std::string value_json(const analysis::Rounded& value) {
          ",\"beyondDouble\":" + (beyond ? "true" : "false") + "}";
 }
 
-struct TailLine {
-  analysis::Tail tail;
-  // In these texts {r}, {n}, {p} and {r-1} stand for the values: the texts
-  // of the desktop window's distribution window.
-  const char* caption;
-  const char* symbol;
-  const char* spreadsheet;
-  const char* r;
-};
-
 // In the order of tolmav-calc --tails.
-const TailLine kTails[5] = {
-    {analysis::Tail::kEqual, "ちょうど {r} 回", "P(X = {r})", "=BINOM.DIST({r},{n},{p},FALSE)", "dbinom({r}, {n}, {p})"},
-    {analysis::Tail::kBelow, "{r} 回未満", "P(X < {r})", "=BINOM.DIST({r-1},{n},{p},TRUE)", "pbinom({r-1}, {n}, {p})"},
-    {analysis::Tail::kAtMost, "{r} 回以下", "P(X ≤ {r})", "=BINOM.DIST({r},{n},{p},TRUE)", "pbinom({r}, {n}, {p})"},
-    {analysis::Tail::kAtLeast, "{r} 回以上", "P(X ≥ {r})", "=1-BINOM.DIST({r-1},{n},{p},TRUE)",
-     "pbinom({r-1}, {n}, {p}, lower.tail = FALSE)"},
-    {analysis::Tail::kAbove, "{r} 回より多い", "P(X > {r})", "=1-BINOM.DIST({r},{n},{p},TRUE)",
-     "pbinom({r}, {n}, {p}, lower.tail = FALSE)"},
-};
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
+constexpr analysis::Tail kTails[5] = {analysis::Tail::kEqual, analysis::Tail::kBelow, analysis::Tail::kAtMost,
+                                      analysis::Tail::kAtLeast, analysis::Tail::kAbove};
 
 // Runs an entry point's body; an exception becomes a message, never a trap.
 template <typename Body>
@@ -153,21 +121,16 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_tails(const char* p_text, const char* n_
     const Inputs in = read_inputs(p_text, n_text);
     if (!in.problem.empty()) return error(in.problem);
     const std::int32_t r = tolmav::parse_int32(r_text);
-    auto fill = [&](const char* pattern) {
-      std::string out = replace_all(pattern, "{r-1}", std::to_string(static_cast<std::int64_t>(r) - 1));
-      out = replace_all(out, "{r}", std::to_string(r));
-      out = replace_all(out, "{n}", std::to_string(in.n));
-      return replace_all(out, "{p}", shortest(in.p));
-    };
     std::string tails;
-    for (const TailLine& line : kTails) {
+    for (const analysis::Tail tail : kTails) {
+      const analysis::QuestionTexts words = analysis::tail_texts(tail, in.p, in.n, r);
       if (!tails.empty()) tails += ",";
-      tails += "{\"caption\":" + quoted(fill(line.caption)) + ",\"symbol\":" + quoted(fill(line.symbol)) +
-               ",\"value\":" + value_json(analysis::tail_probability(in.p, in.n, r, line.tail, kDigits)) +
-               ",\"spreadsheet\":" + quoted(fill(line.spreadsheet)) + ",\"r\":" + quoted(fill(line.r)) + "}";
+      tails += "{\"caption\":" + quoted(words.caption) + ",\"symbol\":" + quoted(words.symbol) +
+               ",\"value\":" + value_json(analysis::tail_probability(in.p, in.n, r, tail, kDigits)) +
+               ",\"spreadsheet\":" + quoted(words.spreadsheet) + ",\"r\":" + quoted(words.r) + "}";
     }
     const analysis::Moments m = analysis::moments(in.p, in.n, kDigits);
-    return "{\"p\":" + quoted(shortest(in.p)) + ",\"n\":" + std::to_string(in.n) + ",\"r\":" + std::to_string(r) +
+    return "{\"p\":" + quoted(analysis::shortest_text(in.p)) + ",\"n\":" + std::to_string(in.n) + ",\"r\":" + std::to_string(r) +
            ",\"tails\":[" + tails + "],\"mean\":" + value_json(m.mean) + ",\"variance\":" + value_json(m.variance) +
            ",\"sd\":" + value_json(m.standard_deviation) + ",\"modeLow\":" + std::to_string(m.mode_low) +
            ",\"modeHigh\":" + std::to_string(m.mode_high) + "}";
@@ -234,9 +197,9 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_quantile(const char* p_text, const char*
     const Inputs in = read_inputs(p_text, n_text);
     if (!in.problem.empty()) return error(in.problem);
     const double alpha = tolmav::parse_double(alpha_text);
-    if (!(alpha > 0.0 && alpha <= 1.0)) return error("α は 0 より大きく 1 以下にしてください（α = " + shortest(alpha) + "）");
+    if (!(alpha > 0.0 && alpha <= 1.0)) return error("α は 0 より大きく 1 以下にしてください（α = " + analysis::shortest_text(alpha) + "）");
     const analysis::Answer a = analysis::lower_quantile(in.p, in.n, alpha);
-    return "{\"k\":" + std::to_string(a.value) + ",\"alpha\":" + quoted(shortest(alpha)) +
+    return "{\"k\":" + std::to_string(a.value) + ",\"alpha\":" + quoted(analysis::shortest_text(alpha)) +
            ",\"settled\":" + (a.settled ? "true" : "false") + "}";
   });
 }
@@ -252,11 +215,11 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_trials(const char* p_text, const char* r
     if (k < 1) return error("k は 1 以上の整数にしてください（k = " + std::to_string(k) + "）");
     const double target = tolmav::parse_double(target_text);
     if (!(target > 0.0 && target < 1.0)) {
-      return error("目標は 0 より大きく 1 より小さくしてください（目標 = " + shortest(target) + "）");
+      return error("目標は 0 より大きく 1 より小さくしてください（目標 = " + analysis::shortest_text(target) + "）");
     }
     const analysis::Answer a = analysis::trials_needed(in.p, k, target);
     return "{\"found\":" + std::string(a.found ? "true" : "false") + ",\"n\":" + std::to_string(a.value) +
-           ",\"k\":" + std::to_string(k) + ",\"target\":" + quoted(shortest(target)) +
+           ",\"k\":" + std::to_string(k) + ",\"target\":" + quoted(analysis::shortest_text(target)) +
            ",\"settled\":" + (a.settled ? "true" : "false") + "}";
   });
 }

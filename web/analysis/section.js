@@ -60,7 +60,7 @@ let nextId = 0;
 const waiting = new Map();  // request id -> handler
 let generation = 0;         // answers of an older computation are dropped
 let pending = 0;
-let timer = 0;
+let timer = 0;              // the computation typing has scheduled, 0 when none
 let form = null;            // the form's last run: texts and its two lines
 let csvUrl = "";
 let csvText = "";
@@ -99,9 +99,11 @@ function showFault(text) {
   setBusy(0);
 }
 
+// Busy while answers are awaited or typing has a computation still to start:
+// "done" means the answers shown are those of the fields as they stand.
 function setBusy(count) {
   pending = count;
-  root.dataset.state = pending > 0 ? "busy" : "done";
+  root.dataset.state = pending > 0 || timer ? "busy" : "done";
 }
 
 // Sends one question; show(result) runs when its answer comes, unless a
@@ -135,6 +137,7 @@ function clearResults() {
 // Starts a new computation of everything for the fields as they stand.
 function compute() {
   clearTimeout(timer);
+  timer = 0;
   // An unfinished computation is abandoned with its worker.
   if (pending > 0) {
     worker.terminate();
@@ -303,7 +306,9 @@ function drawChart(rows, region, r, ranged) {
       const x = left + (k + 0.5) * step;
       parts.push(shape("line", {x1: x, x2: x, y1: top - 4, y2: height - bottom, class: "dist-rmark",
                                 id: "DRMark", "data-i": i}));
-      const label = shape("text", {x, y: top - 8, "text-anchor": "middle", class: "dist-rlabel"});
+      // Centred on its bar, but kept inside the chart near either edge.
+      const anchor = x < width / 4 ? "start" : x > width * 3 / 4 ? "end" : "middle";
+      const label = shape("text", {x, y: top - 8, "text-anchor": anchor, class: "dist-rlabel"});
       label.textContent = "r=" + i;
       parts.push(label);
     }
@@ -346,32 +351,9 @@ function showTrials(result) {
   if (!result.settled) line.append(UNSETTLED_ANSWER);
 }
 
-// Copies the table as CSV; where the clipboard cannot be written, shows it
-// selected for the user to copy, as リンクをコピー does.
-async function copyTable() {
-  const box = $("DCopyText");
-  const note = $("DCopyNote");
-  note.textContent = "";
-  box.value = csvText;
-  try {
-    await navigator.clipboard.writeText(csvText);
-    box.hidden = true;
-    note.textContent = "コピーしました";
-  } catch {
-    box.hidden = false;
-    box.focus();
-    box.select();
-    let copied = false;
-    try {
-      copied = document.execCommand("copy");
-    } catch {
-      copied = false;
-    }
-    if (copied) note.textContent = "コピーしました";
-  }
-}
-
-export function start(element) {
+// copyText(text, field, note): the page's copy to the clipboard, with the
+// field shown selected where the clipboard cannot be written.
+export function start(element, copyText) {
   root = element;
   const style = document.createElement("link");
   style.rel = "stylesheet";
@@ -388,7 +370,8 @@ export function start(element) {
       timer = setTimeout(compute, DEBOUNCE_MS);
     });
   }
-  $("DCopy").addEventListener("click", copyTable);
+  // The table as CSV; where the clipboard cannot be written, shown selected.
+  $("DCopy").addEventListener("click", () => copyText(csvText, $("DCopyText"), $("DCopyNote")));
   startWorker();
   setCsv("");
   compute();
