@@ -51,7 +51,7 @@ TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" \
   -R '^(OrderedWork|Engine[A-Za-z]*|ReferenceEdges|RunHandoff|Window|DistributionWindow)\.'
 
-echo "== fuzzing: conversions, round15, the engine and the cheap term path against their references"
+echo "== fuzzing: conversions, round15, the engine, the cheap term path and the analysis library against their references"
 TOLMAV_FUZZ_SECONDS=${TOLMAV_FUZZ_SECONDS:-60} bash scripts/fuzz.sh
 
 echo "== valgrind memcheck of tolmav-calc"
