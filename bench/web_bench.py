@@ -125,18 +125,28 @@ QUESTIONS = [
 ]
 
 
+def folder_size(path):
+    return sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(path) for f in fs)
+
+
+def warmed_page(server):
+    """A fresh browser on the page after one run, so that the worker has
+    compiled the core."""
+    driver = browser.chromium()
+    driver.set_script_timeout(600)
+    browser.open_page(driver, server.url)
+    set_fields(driver, "0.5", "10", "5")
+    driver.execute_async_script(TIMED_RUN)
+    return driver
+
+
 def section_bench(server):
-    section = os.path.join(server.site, "analysis")
-    size = sum(os.path.getsize(os.path.join(section, f)) for f in os.listdir(section))
+    size = folder_size(os.path.join(server.site, "analysis"))
     print("section's files (analysis/): %d bytes (%.2f MB), loaded only when the section is opened" % (size, size / 1e6))
     first = []
     for _ in range(RUNS):
-        driver = browser.chromium()
-        driver.set_script_timeout(600)
+        driver = warmed_page(server)
         try:
-            browser.open_page(driver, server.url)
-            set_fields(driver, "0.5", "10", "5")
-            driver.execute_async_script(TIMED_RUN)
             first.append(driver.execute_async_script(OPEN_SECTION))
         finally:
             browser.quit(driver)
@@ -179,7 +189,7 @@ def set_fields(driver, p, n, r):
 
 def main():
     site = sys.argv[2] if len(sys.argv) > 2 else browser.SITE
-    size = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(site) for f in fs)
+    size = folder_size(site)
     server = browser.Server(site)
     try:
         usable = []
@@ -193,20 +203,13 @@ def main():
                 usable.append(max(ready, paint))
             finally:
                 browser.quit(driver)
-        section = os.path.join(site, "analysis")
-        section_size = sum(os.path.getsize(os.path.join(section, f)) for f in os.listdir(section)) \
-            if os.path.isdir(section) else 0
+        section_size = folder_size(os.path.join(site, "analysis"))
         print("site size: %d bytes (%.2f MB); without the section's files, the form's: %d bytes (%.2f MB)"
               % (size, size / 1e6, size - section_size, (size - section_size) / 1e6))
         print("navigation to form usable (first visit, median of %d): %.0f ms" % (RUNS, statistics.median(usable)))
 
-        driver = browser.chromium()
-        driver.set_script_timeout(600)
+        driver = warmed_page(server)
         try:
-            browser.open_page(driver, server.url)
-            # One run first, so that the worker has compiled the core.
-            set_fields(driver, "0.5", "10", "5")
-            driver.execute_async_script(TIMED_RUN)
             print("EXCUTE to both lines (median of %d, in-page):" % RUNS)
             for p, n, r in SMALL + WIDE:
                 times, boxes = [], 0

@@ -93,13 +93,15 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   layout->addLayout(inputs);
 
   // The form's two lines of its last run, each beside its true value.
-  auto* formLines = new QGridLayout;
-  for (int line = 0; line < 2; ++line) {
-    for (int column = 0; column < 3; ++column) {
-      formLineCells_[line][column] = selectable(this);
-      formLines->addWidget(formLineCells_[line][column], line, column);
+  // A row of selectable cells in a grid.
+  auto cellRow = [this](QGridLayout* grid, int row, QLabel** cells, int count) {
+    for (int column = 0; column < count; ++column) {
+      cells[column] = selectable(this);
+      grid->addWidget(cells[column], row, column);
     }
-  }
+  };
+  auto* formLines = new QGridLayout;
+  for (int line = 0; line < 2; ++line) cellRow(formLines, line, formLineCells_[line], 3);
   formLines->setColumnStretch(2, 1);
   layout->addLayout(formLines);
 
@@ -108,16 +110,8 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   layout->addWidget(message_);
 
   auto* tails = new QGridLayout;
-  for (int i = 0; i < 5; ++i) {
-    for (int column = 0; column < 5; ++column) {
-      tailCells_[i][column] = selectable(this);
-      tails->addWidget(tailCells_[i][column], i, column);
-    }
-  }
-  for (int column = 0; column < 5; ++column) {
-    rangeCells_[column] = selectable(this);
-    tails->addWidget(rangeCells_[column], 5, column);
-  }
+  for (int i = 0; i < 5; ++i) cellRow(tails, i, tailCells_[i], 5);
+  cellRow(tails, 5, rangeCells_, 5);
   layout->addLayout(tails);
 
   moments_ = selectable(this);
