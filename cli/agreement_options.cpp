@@ -1,0 +1,2 @@
+// (being written)
+#include "agreement_options.h"

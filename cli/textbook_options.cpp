@@ -1,0 +1,2 @@
+// (being written)
+#include "textbook_options.h"
