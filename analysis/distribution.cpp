@@ -495,14 +495,25 @@ Rounded from_known(double v, int digits) {
 }
 
 Rounded round_terms(const Terms& terms, int digits) {
+  // Digits that end in 0 may be the whole value (0.25 of 1/4): the exact
+  // sum says whether they are. Only a sum over 2^K with K below about 1.45 D
+  // can have D digits or fewer (an odd multiple of 2^-K has K decimals, at
+  // most 0.302 K of them leading zeros), so larger K are not tried.
+  auto confirmed = [&](Rounded r) {
+    if (r.kind == Rounded::Kind::kDigits && !r.digits.empty() && r.digits.back() == '0' &&
+        dyadic(terms.p).e <= (2 * digits + 4) / std::max<std::int64_t>(terms.n, 1)) {
+      if (auto exact = exact_sum(terms)) return round_fraction(exact->first, exact->second, digits);
+    }
+    return r;
+  };
   if (digits <= kLevel1MaxDigits) {
-    if (auto r = decide(evaluate(terms, 1, truncation_for(1, digits)), digits)) return *r;
+    if (auto r = decide(evaluate(terms, 1, truncation_for(1, digits)), digits)) return confirmed(*r);
   }
   if (digits > kLevel1MaxDigits) {
-    if (auto r = decide(evaluate(terms, 2, truncation_for(2, digits)), digits)) return *r;
+    if (auto r = decide(evaluate(terms, 2, truncation_for(2, digits)), digits)) return confirmed(*r);
   }
   const Estimate wide = evaluate(terms, 3, truncation_for(3, digits));
-  if (auto r = decide(wide, digits)) return *r;
+  if (auto r = decide(wide, digits)) return confirmed(*r);
   if (auto exact = exact_sum(terms)) return round_fraction(exact->first, exact->second, digits);
   Rounded best = nearest(wide, digits);
   best.settled = false;

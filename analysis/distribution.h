@@ -28,6 +28,10 @@ struct Rounded {
   // within about 2^-140 of a rounding boundary and is too large to form as an
   // exact fraction): the digits are then those of the best evaluation.
   bool settled = true;
+  // True when the digits are the value itself, nothing rounded away (the
+  // value is exactly digits x 10^(exponent - D + 1)); false when unknown.
+  // Zero and one (kZero, kOne) are exact whatever it says.
+  bool exact = false;
 };
 
 // "0", "1", or the digits as "%.{D-1}e" prints them: "5.579544529e-10",

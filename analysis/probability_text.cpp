@@ -130,6 +130,15 @@ double quotient(const Decimal& a, const Decimal& b) {
 }  // namespace
 
 std::optional<double> read_probability(std::string_view text) {
+  if (auto value = read_number(text)) return value;
+  const std::string_view trimmed = trim(text);
+  if (trimmed.find('/') != std::string_view::npos || (!trimmed.empty() && trimmed.back() == '%')) {
+    return std::nullopt;
+  }
+  return tolmav::parse_double(std::string(text));
+}
+
+std::optional<double> read_number(std::string_view text) {
   const std::string_view trimmed = trim(text);
   if (const std::size_t slash = trimmed.find('/'); slash != std::string_view::npos) {
     const auto a = read_decimal(trimmed.substr(0, slash));
@@ -142,7 +151,9 @@ std::optional<double> read_probability(std::string_view text) {
     if (!x) return std::nullopt;
     return quotient(*x, Decimal{false, Integer(100), 0});
   }
-  return tolmav::parse_double(std::string(text));
+  const auto x = read_decimal(trimmed);
+  if (!x) return std::nullopt;
+  return quotient(*x, Decimal{false, Integer(1), 0});
 }
 
 }  // namespace tolmav::analysis

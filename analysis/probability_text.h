@@ -17,4 +17,9 @@ namespace tolmav::analysis {
 // b = 0, or when an exponent exceeds 100000 in magnitude.
 std::optional<double> read_probability(std::string_view text);
 
+// The same three forms without the form's fallback: a decimal ([+-] digits
+// [. digits] [(e|E) [+-] digits], at least one digit), a/b or x %, spaces
+// around allowed; nothing for any other text.
+std::optional<double> read_number(std::string_view text);
+
 }  // namespace tolmav::analysis

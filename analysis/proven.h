@@ -81,7 +81,9 @@ Rounded round_exactly(int digits, std::int64_t x_guess, TwiceScaled twice_scaled
     Integer n = t / 2;
     if ((t & 1) != 0 && (!integral || (n & 1) != 0)) n += 1;  // above half, or a tie to even
     if (n == high) return make_digits(low, x + 1);
-    return make_digits(n, x);
+    Rounded rounded = make_digits(n, x);
+    rounded.exact = integral && (t & 1) == 0;
+    return rounded;
   }
 }
 
