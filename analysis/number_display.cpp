@@ -37,7 +37,7 @@ std::string lay_out(const std::string& digits, std::int64_t e) {
     return digits.substr(0, whole) + "." + digits.substr(whole);
   }
   std::string mantissa = digits.substr(0, 1);
-  if (digits.size() > 1) mantissa += "." + digits.substr(1);
+  if (digits.size() > 1) mantissa.append(".").append(digits, 1);
   return mantissa + kNoBreakSpace + "×" + kNoBreakSpace + "10" + superscript(e);
 }
 
