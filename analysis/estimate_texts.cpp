@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "probability_text.h"
+#include "field_reader.h"
 #include "question_texts.h"
 #include "text.h"
 
@@ -149,32 +149,36 @@ FormulaTexts quantile_formulas(double level) {
 EstimateInputs read_estimate_inputs(const std::string& n_text, const std::string& r_text, const std::string& p0_text,
                                     const std::string& level_text, const std::string& alpha_text) {
   EstimateInputs in;
-  in.n = parse_int32(n_text);
-  in.r = parse_int32(r_text);
-  if (in.n < 1) {
-    in.count_problem = "n は 1 以上の整数にしてください（n = " + std::to_string(in.n) + "）";
-  } else if (in.r < 0 || in.r > in.n) {
-    in.count_problem = "r は 0 以上 n 以下の整数にしてください（r = " + std::to_string(in.r) + "、n = " +
-                       std::to_string(in.n) + "）";
+  const FieldValue<std::int64_t> n = read_count_field(n_text, "n", CountBounds{1, 2147483647, ""});
+  if (!n.ok()) {
+    in.count_problem = n.message;
+    in.count_field = "n";
+  } else {
+    in.n = static_cast<std::int32_t>(*n.value);
+    const FieldValue<std::int64_t> r = read_count_field(r_text, "r", CountBounds{0, in.n, "n"});
+    if (r.ok()) {
+      in.r = *r.value;
+    } else {
+      in.count_problem = r.message;
+      in.count_field = "r";
+    }
   }
   // One probability field: its value, or its message.
-  auto read = [](const std::string& text, const std::string& name, bool ends_allowed, double& value,
-                 std::string& problem) {
-    const std::optional<double> got = read_probability(text);
-    if (!got) {
-      problem = name + " を読めません（" + text + "）。0.5、1/2、50 % のように入れてください";
-      return;
-    }
-    value = *got;
-    const bool inside = ends_allowed ? value >= 0.0 && value <= 1.0 : value > 0.0 && value < 1.0;
-    if (!inside) {
-      problem = name + (ends_allowed ? " は 0 以上 1 以下" : " は 0 より大きく 1 より小さい数") + "にしてください（" +
-                name + " = " + shortest_text(value) + "）";
+  auto read = [](const std::string& text, const char* name, double& value, std::string& problem) {
+    const FieldValue<double> got = read_probability_field(text, name, Bounds::kOpen);
+    if (got.ok()) {
+      value = *got.value;
+    } else {
+      problem = got.message;
     }
   };
-  read(p0_text, "p0", true, in.p0, in.p0_problem);
-  read(level_text, "L", false, in.level, in.level_problem);
-  read(alpha_text, "α", false, in.alpha, in.alpha_problem);
+  if (const FieldValue<double> p0 = read_probability_field(p0_text, "p0", Bounds::kClosed); p0.ok()) {
+    in.p0 = *p0.value;
+  } else {
+    in.p0_problem = p0.message;
+  }
+  read(level_text, "L", in.level, in.level_problem);
+  read(alpha_text, "α", in.alpha, in.alpha_problem);
   return in;
 }
 

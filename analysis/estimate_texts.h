@@ -61,8 +61,8 @@ struct FormulaTexts {
 FormulaTexts estimate_formulas(std::int32_t n, std::int64_t r);
 FormulaTexts quantile_formulas(double level);
 
-// The section's fields read as the fields of the distribution read p
-// (read_probability: 0.95, 95 %, 19/20) and n and r as the form reads them,
+// The section's fields read by the field reader (field_reader.h: 0.95,
+// 95 %, 19/20; n and r whole numbers),
 // each with its message when it cannot be used (empty when it can). A
 // message for n or r stops everything; for p0 or alpha the test; for the
 // level the intervals and the coverage.
@@ -72,7 +72,8 @@ struct EstimateInputs {
   double p0 = 0.0;
   double level = 0.0;
   double alpha = 0.0;
-  std::string count_problem;  // n < 1, or r outside 0..n
+  std::string count_problem;  // n not a count from 1, or r not one of 0..n
+  std::string count_field;    // where count_problem stands: "n" or "r"
   std::string p0_problem;
   std::string level_problem;
   std::string alpha_problem;

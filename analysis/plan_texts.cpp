@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "field_reader.h"
+#include "number_display.h"
 #include "probability_text.h"
 #include "question_texts.h"
 #include "text.h"
@@ -159,38 +161,42 @@ PlanInputs read_plan_inputs(const std::string& p0, const std::string& p1, const 
                             const std::string& alpha, const std::string& target, const std::string& aql,
                             const std::string& plan_alpha, const std::string& ltpd, const std::string& beta) {
   PlanInputs in;
-  // One probability field: its value, or its message in problem (when that
-  // is still empty: the first field without meaning is named).
-  auto read = [](const std::string& text, const std::string& name, bool ends_allowed, double& value,
-                 std::string& problem) {
-    const std::optional<double> got = read_probability(text);
-    if (!got) {
-      if (problem.empty()) problem = name + " を読めません（" + text + "）。0.05、1/20、5 % のように入れてください";
-      return;
-    }
-    value = *got;
-    const bool inside = ends_allowed ? value >= 0.0 && value <= 1.0 : value > 0.0 && value < 1.0;
-    if (!inside && problem.empty()) {
-      problem = name + (ends_allowed ? " は 0 以上 1 以下" : " は 0 より大きく 1 より小さい数") + "にしてください（" +
-                name + " = " + shortest_text(value) + "）";
+  // One probability field: its value, or its message and field in problem
+  // and field (when those are still empty: the first field that cannot be
+  // used is named).
+  auto read = [](const std::string& text, const char* name, const char* key, Bounds bounds, double& value,
+                 std::string& problem, std::string& field) {
+    const FieldValue<double> got = read_probability_field(text, name, bounds);
+    if (got.ok()) {
+      value = *got.value;
+    } else if (problem.empty()) {
+      problem = got.message;
+      field = key;
     }
   };
-  read(p0, "p0", true, in.p0, in.test_problem);
-  read(p1, "p1", true, in.p1, in.test_problem);
-  read(alpha, "有意水準 α", false, in.alpha, in.test_problem);
+  read(p0, "p0", "p0", Bounds::kClosed, in.p0, in.test_problem, in.test_field);
+  read(p1, "p1", "p1", Bounds::kClosed, in.p1, in.test_problem, in.test_field);
+  read(alpha, "有意水準 α", "alpha", Bounds::kOpen, in.alpha, in.test_problem, in.test_field);
   if (in.test_problem.empty() && in.p0 == in.p1) {
-    in.test_problem = "p1 は p0 と違う値にしてください（p0 = p1 = " + shortest_text(in.p0) + "）";
+    in.test_problem = "p1 は p0 と違う値にしてください（p0 = p1 = " + shown_double(in.p0) + "）";
+    in.test_field = "p1";
   }
-  in.n = parse_int32(n);
-  if (in.n < 1) in.n_problem = "n は 1 以上の整数にしてください（n = " + std::to_string(in.n) + "）";
-  read(target, "目標の検出力", false, in.target, in.power_problem);
-  read(aql, "AQL", false, in.aql, in.plan_problem);
-  read(plan_alpha, "生産者危険 α", false, in.plan_alpha, in.plan_problem);
-  read(ltpd, "LTPD", false, in.ltpd, in.plan_problem);
-  read(beta, "消費者危険 β", false, in.beta, in.plan_problem);
+  const FieldValue<std::int64_t> trials = read_count_field(n, "n", CountBounds{1, 2147483647, ""});
+  if (trials.ok()) {
+    in.n = static_cast<std::int32_t>(*trials.value);
+  } else {
+    in.n_problem = trials.message;
+  }
+  std::string target_field;
+  read(target, "目標の検出力", "target", Bounds::kOpen, in.target, in.power_problem, target_field);
+  read(aql, "AQL", "aql", Bounds::kOpen, in.aql, in.plan_problem, in.plan_field);
+  read(plan_alpha, "生産者危険 α", "planAlpha", Bounds::kOpen, in.plan_alpha, in.plan_problem, in.plan_field);
+  read(ltpd, "LTPD", "ltpd", Bounds::kOpen, in.ltpd, in.plan_problem, in.plan_field);
+  read(beta, "消費者危険 β", "beta", Bounds::kOpen, in.beta, in.plan_problem, in.plan_field);
   if (in.plan_problem.empty() && !(in.aql < in.ltpd)) {
-    in.plan_problem = "AQL は LTPD より小さくしてください（AQL = " + shortest_text(in.aql) +
-                      "、LTPD = " + shortest_text(in.ltpd) + "）";
+    in.plan_problem = "AQL は LTPD より小さくしてください（AQL = " + shown_double(in.aql) +
+                      "、LTPD = " + shown_double(in.ltpd) + "）";
+    in.plan_field = "ltpd";
   }
   return in;
 }
@@ -243,16 +249,12 @@ TablePs read_table_ps(const std::string& text, double aql, double ltpd) {
     const std::string item = list.substr(start, end - start);
     const std::size_t first = item.find_first_not_of(" \t");
     if (first != std::string::npos) {
-      const std::optional<double> p = read_probability(item);
-      if (!p) {
-        out.problem = "表の p を読めません（" + item.substr(first, item.find_last_not_of(" \t") + 1 - first) + "）。0.005、1/200、0.5 % のように、読点かコンマで区切って入れてください";
+      const FieldValue<double> p = read_probability_field(item, "表の p", Bounds::kClosed);
+      if (!p.ok()) {
+        out.problem = p.message + "（いくつもの p は読点かコンマで区切ります）";
         return out;
       }
-      if (!(*p >= 0.0 && *p <= 1.0)) {
-        out.problem = "表の p は 0 以上 1 以下にしてください（p = " + shortest_text(*p) + "）";
-        return out;
-      }
-      ps.push_back(*p == 0.0 ? 0.0 : *p);  // -0 as 0
+      ps.push_back(*p.value == 0.0 ? 0.0 : *p.value);  // -0 as 0
     }
     if (end == list.size()) break;
     start = end + 1;

@@ -82,8 +82,8 @@ std::string acceptance_r(std::int64_t n, std::int64_t c, double p);
 std::vector<std::string> power_notes();
 std::vector<std::string> plan_notes();
 
-// The section's fields, read as p is read (read_probability: 0.05, 5 %,
-// 1/20), n as the form reads it; each with its message when it cannot be
+// The section's fields, read by the field reader (field_reader.h: 0.05,
+// 5 %, 1/20; n a whole number); each with its message when it cannot be
 // used (empty when it can). test_problem stops the power and the sample
 // size, n_problem the power (and its chart against p1), power_problem the
 // sample size, plan_problem the plan.
@@ -101,6 +101,11 @@ struct PlanInputs {
   std::string n_problem;
   std::string power_problem;
   std::string plan_problem;
+  // The field each message stands at: "p0", "p1" or "alpha" for
+  // test_problem, "aql", "planAlpha", "ltpd" or "beta" for plan_problem (n
+  // and the target have one field each).
+  std::string test_field;
+  std::string plan_field;
 };
 PlanInputs read_plan_inputs(const std::string& p0, const std::string& p1, const std::string& n,
                             const std::string& alpha, const std::string& target, const std::string& aql,
