@@ -103,9 +103,9 @@ bool inside(double v, Bounds bounds) {
 std::string count_words(const CountBounds& bounds, bool name_the_top) {
   std::string words = shown_count(bounds.low) + " 以上";
   if (name_the_top || !bounds.high_name.empty() || bounds.high != kInt32Max) {
-    words += " " + (bounds.high_name.empty() ? shown_count(bounds.high)
-                                             : bounds.high_name + " = " + shown_count(bounds.high)) +
-             " 以下";
+    words += " ";
+    if (!bounds.high_name.empty()) words.append(bounds.high_name).append(" = ");
+    words.append(shown_count(bounds.high)).append(" 以下");
   }
   return words + "の整数";
 }
@@ -198,6 +198,16 @@ std::string ascii_twins(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<double> read_probability_text(std::string_view text) {
+  const std::string twins = ascii_twins(text);
+  return read_number(trim(twins));
+}
+
+std::optional<std::int64_t> read_count_text(std::string_view text) {
+  const std::string twins = ascii_twins(text);
+  return whole_number(trim(twins));
 }
 
 FieldValue<double> read_probability_field(std::string_view text, std::string_view name, Bounds bounds) {

@@ -39,6 +39,16 @@ enum class Bounds {
 // replaced by their ASCII twins; everything else as it was.
 std::string ascii_twins(std::string_view text);
 
+// The value of a probability-like text (a decimal, a/b or x %, full-width
+// read as ASCII, spaces around ignored) before any check of its range, or
+// nothing when it is none of those forms.
+std::optional<double> read_probability_text(std::string_view text);
+
+// The value of a whole number as typed ([+-] digits, or digits grouped by
+// commas in threes; full-width read as ASCII), or nothing. Magnitudes beyond
+// 10^18 stay at about 10^18, so that any range check refuses them.
+std::optional<std::int64_t> read_count_text(std::string_view text);
+
 // A probability or a level named `name` ("p", "p0", "L", "α", "AQL", ...).
 // Messages, for example:
 //   「p を入れてください（0.5、1/6、50 % のように）」 (empty),

@@ -30,12 +30,15 @@
 #include "intervals.h"
 #include "power.h"
 #include "sampling_plan.h"
-#include "probability_text.h"
+#include "agreement_options.h"
+#include "field_reader.h"
+#include "question_texts.h"
 #include "text.h"
+#include "textbook_options.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: tolmav-calc P N R\n"
     "       tolmav-calc --exact P N R\n"
     "       tolmav-calc --tails [--digits D] P N R\n"
@@ -43,15 +46,20 @@ constexpr const char* kUsage =
     "       tolmav-calc --quantile P N ALPHA\n"
     "       tolmav-calc --trials P K TARGET\n"
     "       tolmav-calc --table [--digits D] P N A B\n"
-    "       tolmav-calc --test [--digits D] P0 N R\n"
-    "       tolmav-calc --interval [--level L] [--digits D] N R\n"
+    "       tolmav-calc --test [--mid-p] [--digits D] P0 N R\n"
+    "       tolmav-calc --interval [--all] [--level L] [--digits D] N R\n"
     "       tolmav-calc --power [--digits D] P0 P1 N ALPHA\n"
     "       tolmav-calc --sample-size [--digits D] P0 P1 ALPHA POWER\n"
     "       tolmav-calc --plan [--digits D] AQL ALPHA LTPD BETA\n"
+    "       tolmav-calc --approx [--digits D] P N R\n"
+    "       tolmav-calc --z-test [--digits D] P0 N R\n"
+    "       tolmav-calc --margin [--level L] [--p P] [--digits D] E\n"
+    "       tolmav-calc --mcnemar [--digits D] B C\n"
     "       tolmav-calc --help | --version\n"
     "  Binomial distribution B(p,n,r) and its cumulative sum up to r.\n"
     "  P is the probability, N the number of trials, R the number of occurrences;\n"
-    "  each is read like the TOLMAV window's fields (any text is accepted).\n"
+    "  each is read as the TOLMAV window's form reads its fields (any text is\n"
+    "  accepted).\n"
     "  --exact P N R: the same two lines with the exact probabilities,\n"
     "  correctly rounded to six decimals (needs 0 <= P <= 1 and N >= 0).\n"
     "  The rest need 0 <= P <= 1 and N >= 0 too, and print exact probabilities\n"
@@ -83,14 +91,24 @@ constexpr const char* kUsage =
     "  --plan: the single sampling plan, accept when at most c of n are\n"
     "    defective, with P(X<=c) >= 1-ALPHA at AQL and <= BETA at LTPD: n=\n"
     "    the smallest such n, c= the smallest such c, accept-AQL=P(X<=c) at\n"
-    "    AQL, accept-LTPD=P(X<=c) at LTPD; 0 < AQL < LTPD < 1. P1, ALPHA,\n"
-    "    POWER, AQL, LTPD and BETA are read as P0 and L are.\n"
-    "  P0 and L may be written 0.95, 95 % or 19/20. An argument that starts\n"
-    "  with -- and a letter is an option: unknown, or with the wrong number\n"
-    "  of values, it gets this text on standard error and status 2.\n"
+    "    AQL, accept-LTPD=P(X<=c) at LTPD; 0 < AQL < LTPD < 1.\n"
+    "  Every option but --exact reads its values as the fields beside the\n"
+    "  form read them: probabilities and levels as 0.95, .95, 9.5e-1, 19/20\n"
+    "  or 95 %, counts as whole numbers (1,000 allowed), full-width digits\n"
+    "  too. Any other text, or a value out of range, gets one line on standard\n"
+    "  error naming the argument and its text, nothing on standard output and\n"
+    "  status 1. N is 0 to 2147483647; R, A and B any 32-bit integer.\n";
+
+// After the options' own lines.
+constexpr const char* kUsageTail =
+    "  An argument that starts with -- and a letter is an option: unknown, or\n"
+    "  with the wrong number of values, it gets this text on standard error\n"
+    "  and status 2.\n"
     "  The guide (in Japanese, 使い方): /usr/share/doc/tolmav/guide/index.html\n"
     "  where the Debian package installs it; man -L ja tolmav-calc.\n";
 
+// The whole usage text.
+std::string usage() { return std::string(kUsageHead) + kTextbookUsage + kAgreementUsage + kUsageTail; }
 
 // On a terminal, a run that lasts more than half a second shows how far it
 // is on standard error; the line is wiped before any message and at the end.
@@ -201,6 +219,62 @@ int refuse(const char* mode, const std::string& problem) {
   return 1;
 }
 
+// The arguments of the options, read by the field reader (0.05, 1/20, 5 %,
+// full-width digits; counts as whole numbers, 1,000 allowed). The first that
+// cannot be used gets one line on standard error naming it and its text as
+// typed; the caller then ends with status 1.
+std::optional<double> probability_argument(const char* mode, const std::string& text, const char* name,
+                                           analysis::Bounds bounds) {
+  const std::optional<double> value = analysis::read_probability_text(text);
+  if (!value) {
+    refuse(mode, std::string("cannot read ") + name + ": " + text);
+    return std::nullopt;
+  }
+  const bool open_low = bounds != analysis::Bounds::kClosed;
+  const bool open_high = bounds == analysis::Bounds::kOpen;
+  if ((open_low ? *value > 0.0 : *value >= 0.0) && (open_high ? *value < 1.0 : *value <= 1.0)) return value;
+  std::string line = std::string("needs 0 ") + (open_low ? "< " : "<= ") + name + (open_high ? " < 1: " : " <= 1: ") +
+                     name + "=" + text;
+  // 95 meant as 95 %.
+  if (*value > 1.0 && *value <= 100.0 && text.find('%') == std::string::npos) {
+    const std::string typed = analysis::shortest_text(*value);
+    line += " (for " + typed + " % write " + typed + "% or " +
+            analysis::shortest_text(analysis::read_probability_text(typed + "%").value_or(*value / 100)) + ")";
+  }
+  refuse(mode, line);
+  return std::nullopt;
+}
+
+// A count from low to high; high_name names the top when it is another
+// argument's value ("n").
+std::optional<std::int64_t> count_argument(const char* mode, const std::string& text, const char* name,
+                                           std::int64_t low, std::int64_t high = 2147483647,
+                                           const char* high_name = nullptr) {
+  const std::optional<std::int64_t> value = analysis::read_count_text(text);
+  if (!value) {
+    refuse(mode, std::string("cannot read ") + name + ": " + text);
+    return std::nullopt;
+  }
+  if (*value >= low && *value <= high) return value;
+  std::string needs = std::string(name) + " >= " + std::to_string(low);
+  if (high_name != nullptr) {
+    needs = std::to_string(low) + " <= " + name + " <= " + high_name;
+  } else if (*value > high || high != 2147483647) {
+    needs = std::to_string(low) + " <= " + name + " <= " + std::to_string(high);
+  }
+  std::string line = "needs " + needs + ": " + name + "=" + text;
+  if (high_name != nullptr) line += std::string(" ") + high_name + "=" + std::to_string(high);
+  refuse(mode, line);
+  return std::nullopt;
+}
+
+// --digits D: 1 to 30.
+std::optional<int> digits_argument(const char* mode, const std::string& text) {
+  const auto d = count_argument(mode, text, "D", 1, analysis::kMaxDigits);
+  if (!d) return std::nullopt;
+  return static_cast<int>(*d);
+}
+
 void print(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -217,34 +291,34 @@ constexpr std::int64_t kMaxTableRows = 1000000;
 
 // --tails, --range, --quantile, --trials, --table. values are the texts
 // after the mode and its --digits option; their count is already checked.
-int run_analysis(const std::string& mode, int digits, const std::vector<std::string>& values) {
+int run_analysis(const std::string& mode, const std::string& digits_text, const std::vector<std::string>& values) {
   const char* name = mode.c_str();
-  if (digits < 1 || digits > analysis::kMaxDigits) {
-    return refuse(name, "needs 1 <= D <= 30: D=" + std::to_string(digits));
-  }
-  const double p = tolmav::parse_double(values[0]);
+  const std::optional<int> digits = digits_argument(name, digits_text);
+  if (!digits) return 1;
+  const std::optional<double> p = probability_argument(name, values[0], "p", analysis::Bounds::kClosed);
+  if (!p) return 1;
   if (mode == "--trials") {
-    const std::int32_t k = tolmav::parse_int32(values[1]);
-    const double target = tolmav::parse_double(values[2]);
-    if (!(p >= 0.0 && p <= 1.0)) return refuse(name, "needs 0 <= p <= 1: p=" + shortest(p));
-    if (k < 1) return refuse(name, "needs k >= 1: k=" + std::to_string(k));
-    if (!(target > 0.0 && target < 1.0)) return refuse(name, "needs 0 < target < 1: target=" + shortest(target));
-    const analysis::Answer answer = analysis::trials_needed(p, k, target);
+    const auto k = count_argument(name, values[1], "k", 1);
+    if (!k) return 1;
+    const auto target = probability_argument(name, values[2], "target", analysis::Bounds::kOpen);
+    if (!target) return 1;
+    const analysis::Answer answer = analysis::trials_needed(*p, *k, *target);
     if (!answer.settled) note_unsettled(name);
     if (!answer.found) {
-      std::fprintf(stderr, "tolmav-calc: --trials: no n up to 2147483647 gives P(X>=%d) >= %s for p=%s\n", k,
-                   shortest(target).c_str(), shortest(p).c_str());
+      std::fprintf(stderr, "tolmav-calc: --trials: no n up to 2147483647 gives P(X>=%lld) >= %s for p=%s\n",
+                   static_cast<long long>(*k), shortest(*target).c_str(), shortest(*p).c_str());
       return 1;
     }
     print(std::to_string(answer.value) + "\n");
     return 0;
   }
-  const std::int32_t n = tolmav::parse_int32(values[1]);
-  if (const std::string problem = tolmav::exact_input_problem(p, n); !problem.empty()) return refuse(name, problem);
+  const auto n_value = count_argument(name, values[1], "n", 0);
+  if (!n_value) return 1;
+  const auto n = static_cast<std::int32_t>(*n_value);
   if (mode == "--quantile") {
-    const double alpha = tolmav::parse_double(values[2]);
-    if (!(alpha > 0.0 && alpha <= 1.0)) return refuse(name, "needs 0 < alpha <= 1: alpha=" + shortest(alpha));
-    const analysis::Answer answer = analysis::lower_quantile(p, n, alpha);
+    const auto alpha = probability_argument(name, values[2], "alpha", analysis::Bounds::kOpenClosed);
+    if (!alpha) return 1;
+    const analysis::Answer answer = analysis::lower_quantile(*p, n, *alpha);
     if (!answer.settled) note_unsettled(name);
     print(std::to_string(answer.value) + "\n");
     return 0;
@@ -254,9 +328,15 @@ int run_analysis(const std::string& mode, int digits, const std::vector<std::str
     settled = settled && value.settled;
     return analysis::format(value);
   };
+  // r, a and b take any 32-bit value: outside 0..n a tail or a range is 0
+  // or 1.
+  auto outcome = [&](const std::string& value, const char* outcome_name) {
+    return count_argument(name, value, outcome_name, -2147483648LL, 2147483647LL);
+  };
   if (mode == "--tails") {
-    const std::int32_t r = tolmav::parse_int32(values[2]);
-    const std::string rs = std::to_string(r);
+    const auto r = outcome(values[2], "r");
+    if (!r) return 1;
+    const std::string rs = std::to_string(*r);
     std::string lines;
     const std::pair<analysis::Tail, const char*> tails[] = {{analysis::Tail::kEqual, "="},
                                                            {analysis::Tail::kBelow, "<"},
@@ -264,21 +344,23 @@ int run_analysis(const std::string& mode, int digits, const std::vector<std::str
                                                            {analysis::Tail::kAtLeast, ">="},
                                                            {analysis::Tail::kAbove, ">"}};
     for (const auto& [tail, symbol] : tails) {
-      lines += std::string("P(X") + symbol + rs + ")=" + text(analysis::tail_probability(p, n, r, tail, digits)) + "\n";
+      lines += std::string("P(X") + symbol + rs + ")=" + text(analysis::tail_probability(*p, n, *r, tail, *digits)) + "\n";
     }
     print(lines);
   } else {
-    const std::int32_t a = tolmav::parse_int32(values[2]);
-    const std::int32_t b = tolmav::parse_int32(values[3]);
+    const auto a = outcome(values[2], "a");
+    if (!a) return 1;
+    const auto b = outcome(values[3], "b");
+    if (!b) return 1;
     if (mode == "--range") {
-      print("P(" + std::to_string(a) + "<=X<=" + std::to_string(b) +
-            ")=" + text(analysis::probability_between(p, n, a, b, digits)) + "\n");
+      print("P(" + std::to_string(*a) + "<=X<=" + std::to_string(*b) +
+            ")=" + text(analysis::probability_between(*p, n, *a, *b, *digits)) + "\n");
     } else {
-      if (static_cast<std::int64_t>(b) - a + 1 > kMaxTableRows) {
-        return refuse(name, "prints at most 1000000 rows: A=" + std::to_string(a) + " B=" + std::to_string(b));
+      if (*b - *a + 1 > kMaxTableRows) {
+        return refuse(name, "prints at most 1000000 rows: A=" + std::to_string(*a) + " B=" + std::to_string(*b));
       }
       print("i,P(X=i),P(X<=i),P(X>=i)\n");
-      analysis::table(p, n, a, b, digits, [&](const analysis::TableRow& row) {
+      analysis::table(*p, n, *a, *b, *digits, [&](const analysis::TableRow& row) {
         print(std::to_string(row.i) + "," + text(row.equal) + "," + text(row.at_most) + "," + text(row.at_least) +
               "\n");
         return true;
@@ -298,56 +380,52 @@ std::optional<int> value_count(const std::string& mode) {
   return std::nullopt;
 }
 
-// A probability, level or risk as the fields read it (0.05, 5 %, 1/20).
-std::optional<double> probability_argument(const std::string& text) { return analysis::read_probability(text); }
-
-// --test P0 N R.
-int run_test(int digits, const std::vector<std::string>& values) {
+// --test P0 N R (with --mid-p, the three mid-p values after the four).
+int run_test(const std::string& digits_text, bool mid_p, const std::vector<std::string>& values) {
   const char* name = "--test";
-  if (digits < 1 || digits > analysis::kMaxDigits) {
-    return refuse(name, "needs 1 <= D <= 30: D=" + std::to_string(digits));
-  }
-  const std::optional<double> p0 = probability_argument(values[0]);
-  if (!p0) return refuse(name, "cannot read p0: " + values[0]);
-  if (!(*p0 >= 0.0 && *p0 <= 1.0)) return refuse(name, "needs 0 <= p0 <= 1: p0=" + shortest(*p0));
-  const std::int32_t n = tolmav::parse_int32(values[1]);
-  const std::int32_t r = tolmav::parse_int32(values[2]);
-  if (n < 0) return refuse(name, "needs n >= 0: n=" + std::to_string(n));
-  if (r < 0 || r > n) {
-    return refuse(name, "needs 0 <= r <= n: r=" + std::to_string(r) + " n=" + std::to_string(n));
-  }
-  const analysis::BinomialTest test = analysis::binomial_test(*p0, n, r, digits);
-  print("p-less=" + analysis::format(test.less) + "\np-greater=" + analysis::format(test.greater) +
-        "\np-two-sided=" + analysis::format(test.two_sided) + "\np-central=" + analysis::format(test.central) +
-        "\n");
-  if (!test.settled) note_unsettled(name);
+  const std::optional<int> digits = digits_argument(name, digits_text);
+  if (!digits) return 1;
+  const auto p0 = probability_argument(name, values[0], "p0", analysis::Bounds::kClosed);
+  if (!p0) return 1;
+  const auto n = count_argument(name, values[1], "n", 0);
+  if (!n) return 1;
+  const auto r = count_argument(name, values[2], "r", 0, *n, "n");
+  if (!r) return 1;
+  const analysis::BinomialTest test = analysis::binomial_test(*p0, static_cast<std::int32_t>(*n), *r, *digits);
+  bool settled = test.settled;
+  std::string lines = "p-less=" + analysis::format(test.less) + "\np-greater=" + analysis::format(test.greater) +
+                      "\np-two-sided=" + analysis::format(test.two_sided) +
+                      "\np-central=" + analysis::format(test.central) + "\n";
+  if (mid_p) lines += mid_p_lines(*p0, static_cast<std::int32_t>(*n), *r, *digits, settled);
+  print(lines);
+  if (!settled) note_unsettled(name);
   return 0;
 }
 
-// --interval N R, at the given level text.
-int run_interval(const std::string& level_text, int digits, const std::vector<std::string>& values) {
+// --interval N R, at the given level text (with --all, the mid-p, Sterne
+// and Blaker intervals after the seven lines).
+int run_interval(const std::string& level_text, const std::string& digits_text, bool all,
+                 const std::vector<std::string>& values) {
   const char* name = "--interval";
-  if (digits < 1 || digits > analysis::kMaxDigits) {
-    return refuse(name, "needs 1 <= D <= 30: D=" + std::to_string(digits));
-  }
-  const std::optional<double> level = probability_argument(level_text);
-  if (!level) return refuse(name, "cannot read the level: " + level_text);
-  if (!(*level > 0.0 && *level < 1.0)) return refuse(name, "needs 0 < L < 1: L=" + shortest(*level));
-  const std::int32_t n = tolmav::parse_int32(values[0]);
-  const std::int32_t r = tolmav::parse_int32(values[1]);
-  if (n < 1) return refuse(name, "needs n >= 1: n=" + std::to_string(n));
-  if (r < 0 || r > n) {
-    return refuse(name, "needs 0 <= r <= n: r=" + std::to_string(r) + " n=" + std::to_string(n));
-  }
+  const std::optional<int> digits = digits_argument(name, digits_text);
+  if (!digits) return 1;
+  const auto level = probability_argument(name, level_text, "L", analysis::Bounds::kOpen);
+  if (!level) return 1;
+  const auto n_value = count_argument(name, values[0], "n", 1);
+  if (!n_value) return 1;
+  const auto n = static_cast<std::int32_t>(*n_value);
+  const auto r = count_argument(name, values[1], "r", 0, n, "n");
+  if (!r) return 1;
   bool settled = true;
-  const analysis::Rounded estimate = analysis::point_estimate(n, r, digits);
+  const analysis::Rounded estimate = analysis::point_estimate(n, *r, *digits);
   std::string lines = "estimate=" + analysis::format(estimate) + "\n";
   for (const analysis::Method method : analysis::kMethods) {
-    const analysis::ConfidenceInterval ci = analysis::confidence_interval(method, n, r, *level, digits);
+    const analysis::ConfidenceInterval ci = analysis::confidence_interval(method, n, *r, *level, *digits);
     settled = settled && ci.low.settled && ci.high.settled;
     lines += std::string(analysis::method_key(method)) + "=" + analysis::format(ci.low) + "," +
              analysis::format(ci.high) + "\n";
   }
+  if (all) lines += extra_interval_lines(n, *r, *level, *digits, settled);
   print(lines);
   if (!settled) note_unsettled(name);
   return 0;
@@ -405,49 +483,40 @@ std::string power_lines(double p0, double p1, std::int32_t n, double alpha, int 
 // ALPHA LTPD BETA (values after the options); the usage and status 2 for
 // any other count of values. Each value is checked in the order given: one
 // line on standard error naming the first without meaning, status 1.
-int run_planning(const std::string& mode, int digits, const std::vector<std::string>& values) {
+int run_planning(const std::string& mode, const std::string& digits_text, const std::vector<std::string>& values) {
   if (values.size() != 4) {
-    std::fputs(kUsage, stderr);
+    std::fputs(usage().c_str(), stderr);
     return 2;
   }
   const char* name = mode.c_str();
-  if (digits < 1 || digits > analysis::kMaxDigits) {
-    return refuse(name, "needs 1 <= D <= 30: D=" + std::to_string(digits));
-  }
-  // The probability-like value at `index`, read as the fields read p.
-  double value[4] = {0, 0, 0, 0};
-  const bool plan = mode == "--plan";
-  const char* names[4] = {"p0", "p1", "n", "alpha"};
-  if (mode == "--sample-size") names[2] = "alpha", names[3] = "power";
-  if (plan) names[0] = "AQL", names[1] = "alpha", names[2] = "LTPD", names[3] = "beta";
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (std::strcmp(names[i], "n") == 0) continue;
-    const std::optional<double> v = probability_argument(values[i]);
-    if (!v) return refuse(name, std::string("cannot read ") + names[i] + ": " + values[i]);
-    value[i] = *v;
-  }
-  auto strictly_between = [&](std::size_t i) -> std::optional<int> {
-    if (value[i] > 0.0 && value[i] < 1.0) return std::nullopt;
-    return refuse(name, std::string("needs 0 < ") + names[i] + " < 1: " + names[i] + "=" + shortest(value[i]));
+  const std::optional<int> digits_read = digits_argument(name, digits_text);
+  if (!digits_read) return 1;
+  const int digits = *digits_read;
+  const auto open = [&](std::size_t i, const char* value_name) {
+    return probability_argument(name, values[i], value_name, analysis::Bounds::kOpen);
   };
   bool settled = true;
-  if (plan) {
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (const auto status = strictly_between(i)) return *status;
-    }
-    const double aql = value[0], alpha = value[1], ltpd = value[2], beta = value[3];
-    if (!(aql < ltpd)) {
-      return refuse(name, "needs AQL < LTPD: AQL=" + shortest(aql) + " LTPD=" + shortest(ltpd));
+  if (mode == "--plan") {
+    const auto aql = open(0, "AQL");
+    if (!aql) return 1;
+    const auto alpha = open(1, "alpha");
+    if (!alpha) return 1;
+    const auto ltpd = open(2, "LTPD");
+    if (!ltpd) return 1;
+    const auto beta = open(3, "beta");
+    if (!beta) return 1;
+    if (!(*aql < *ltpd)) {
+      return refuse(name, "needs AQL < LTPD: AQL=" + shortest(*aql) + " LTPD=" + shortest(*ltpd));
     }
     analysis::SamplingPlan result;
     {
       SearchLine line;
-      result = analysis::sampling_plan(aql, alpha, ltpd, beta, digits, std::ref(line));
+      result = analysis::sampling_plan(*aql, *alpha, *ltpd, *beta, digits, std::ref(line));
     }
     if (!result.settled) note_unsettled(name);
     if (!result.found) {
       std::fprintf(stderr, "tolmav-calc: --plan: no n up to 2147483647 has a plan for AQL=%s alpha=%s LTPD=%s beta=%s\n",
-                   shortest(aql).c_str(), shortest(alpha).c_str(), shortest(ltpd).c_str(), shortest(beta).c_str());
+                   shortest(*aql).c_str(), shortest(*alpha).c_str(), shortest(*ltpd).c_str(), shortest(*beta).c_str());
       return 1;
     }
     print("n=" + std::to_string(result.n) + "\nc=" + std::to_string(result.c) +
@@ -455,40 +524,39 @@ int run_planning(const std::string& mode, int digits, const std::vector<std::str
           "\naccept-LTPD=" + analysis::format(result.accept_at_ltpd) + "\n");
     return 0;
   }
-  const double p0 = value[0], p1 = value[1];
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (!(value[i] >= 0.0 && value[i] <= 1.0)) {
-      return refuse(name, std::string("needs 0 <= ") + names[i] + " <= 1: " + names[i] + "=" + shortest(value[i]));
-    }
-  }
-  if (p0 == p1) return refuse(name, "needs p0 != p1: p0=" + shortest(p0) + " p1=" + shortest(p1));
+  const auto p0 = probability_argument(name, values[0], "p0", analysis::Bounds::kClosed);
+  if (!p0) return 1;
+  const auto p1 = probability_argument(name, values[1], "p1", analysis::Bounds::kClosed);
+  if (!p1) return 1;
+  if (*p0 == *p1) return refuse(name, "needs p0 != p1: p0=" + shortest(*p0) + " p1=" + shortest(*p1));
   if (mode == "--power") {
-    const std::int32_t n = tolmav::parse_int32(values[2]);
-    if (n < 1) return refuse(name, "needs n >= 1: n=" + std::to_string(n));
-    if (const auto status = strictly_between(3)) return *status;
-    const std::string lines = power_lines(p0, p1, n, value[3], digits, settled);
+    const auto n = count_argument(name, values[2], "n", 1);
+    if (!n) return 1;
+    const auto alpha = open(3, "alpha");
+    if (!alpha) return 1;
+    const std::string lines = power_lines(*p0, *p1, static_cast<std::int32_t>(*n), *alpha, digits, settled);
     print(lines);
     if (!settled) note_unsettled(name);
     return 0;
   }
-  for (std::size_t i = 2; i < 4; ++i) {
-    if (const auto status = strictly_between(i)) return *status;
-  }
-  const double alpha = value[2], target = value[3];
+  const auto alpha = open(2, "alpha");
+  if (!alpha) return 1;
+  const auto target = open(3, "power");
+  if (!target) return 1;
   analysis::SampleSize size;
   {
     SearchLine line;
-    size = analysis::sample_size(p0, p1, alpha, target, std::ref(line));
+    size = analysis::sample_size(*p0, *p1, *alpha, *target, std::ref(line));
   }
   settled = size.settled;
   if (!size.found) {
     if (!settled) note_unsettled(name);
     std::fprintf(stderr, "tolmav-calc: --sample-size: no n up to 2147483647 reaches power=%s for p0=%s p1=%s alpha=%s\n",
-                 shortest(target).c_str(), shortest(p0).c_str(), shortest(p1).c_str(), shortest(alpha).c_str());
+                 shortest(*target).c_str(), shortest(*p0).c_str(), shortest(*p1).c_str(), shortest(*alpha).c_str());
     return 1;
   }
   const auto n = static_cast<std::int32_t>(size.n);
-  const std::string lines = "n=" + std::to_string(n) + "\n" + power_lines(p0, p1, n, alpha, digits, settled);
+  const std::string lines = "n=" + std::to_string(n) + "\n" + power_lines(*p0, *p1, n, *alpha, digits, settled);
   print(lines);
   if (!settled) note_unsettled(name);
   return 0;
@@ -501,7 +569,7 @@ int run_option(int argc, char** argv) {
   const std::string mode = argv[1];
   std::vector<std::string> rest(argv + 2, argv + argc);
   if (rest.empty() && mode == "--help") {
-    std::fputs(kUsage, stdout);
+    std::fputs(usage().c_str(), stdout);
     return 0;
   }
   if (rest.empty() && mode == "--version") {
@@ -509,32 +577,51 @@ int run_option(int argc, char** argv) {
     return 0;
   }
   if (mode == "--exact" && rest.size() == 3) return run_exact(argv[2], argv[3], argv[4]);
-  // Leading "--digits D" and, for --interval, "--level L", in any order.
+  if (mode == "--approx" || mode == "--z-test" || mode == "--margin") {
+    if (const int status = run_textbook(mode, rest); status >= 0) return status;
+    std::fputs(usage().c_str(), stderr);
+    return 2;
+  }
+  if (mode == "--mcnemar") {
+    if (const int status = run_mcnemar(rest); status >= 0) return status;
+    std::fputs(usage().c_str(), stderr);
+    return 2;
+  }
+  // Leading "--digits D", for --interval "--level L" and "--all", for --test
+  // "--mid-p", in any order.
   const bool takes_digits =
       mode == "--tails" || mode == "--range" || mode == "--table" || mode == "--test" || mode == "--interval" ||
       is_planning_mode(mode);
-  int digits = analysis::kDefaultDigits;
+  std::string digits = std::to_string(analysis::kDefaultDigits);
   std::string level = "0.95";
-  bool seen_digits = false, seen_level = false;
+  bool seen_digits = false, seen_level = false, mid_p = false, all = false;
   for (;;) {
     if (takes_digits && !seen_digits && rest.size() >= 2 && rest[0] == "--digits") {
-      digits = tolmav::parse_int32(rest[1]);
+      digits = rest[1];
       seen_digits = true;
     } else if (mode == "--interval" && !seen_level && rest.size() >= 2 && rest[0] == "--level") {
       level = rest[1];
       seen_level = true;
+    } else if (mode == "--interval" && !all && !rest.empty() && rest[0] == "--all") {
+      all = true;
+      rest.erase(rest.begin());
+      continue;
+    } else if (mode == "--test" && !mid_p && !rest.empty() && rest[0] == "--mid-p") {
+      mid_p = true;
+      rest.erase(rest.begin());
+      continue;
     } else {
       break;
     }
     rest.erase(rest.begin(), rest.begin() + 2);
   }
-  if (mode == "--test" && rest.size() == 3) return run_test(digits, rest);
-  if (mode == "--interval" && rest.size() == 2) return run_interval(level, digits, rest);
+  if (mode == "--test" && rest.size() == 3) return run_test(digits, mid_p, rest);
+  if (mode == "--interval" && rest.size() == 2) return run_interval(level, digits, all, rest);
   if (is_planning_mode(mode)) return run_planning(mode, digits, rest);
   if (const auto count = value_count(mode); count && rest.size() == static_cast<std::size_t>(*count)) {
     return run_analysis(mode, digits, rest);
   }
-  std::fputs(kUsage, stderr);
+  std::fputs(usage().c_str(), stderr);
   return 2;
 }
 
@@ -549,7 +636,7 @@ bool is_option(const char* text) {
 int main(int argc, char** argv) {
   if (argc >= 2 && is_option(argv[1])) return run_option(argc, argv);
   if (argc != 4) {
-    std::fputs(kUsage, stderr);
+    std::fputs(usage().c_str(), stderr);
     return 2;
   }
   // Ctrl-C keeps its default action: the run ends at once.

@@ -16,15 +16,20 @@ usage: tolmav-calc P N R
        tolmav-calc --quantile P N ALPHA
        tolmav-calc --trials P K TARGET
        tolmav-calc --table [--digits D] P N A B
-       tolmav-calc --test [--digits D] P0 N R
-       tolmav-calc --interval [--level L] [--digits D] N R
+       tolmav-calc --test [--mid-p] [--digits D] P0 N R
+       tolmav-calc --interval [--all] [--level L] [--digits D] N R
        tolmav-calc --power [--digits D] P0 P1 N ALPHA
        tolmav-calc --sample-size [--digits D] P0 P1 ALPHA POWER
        tolmav-calc --plan [--digits D] AQL ALPHA LTPD BETA
+       tolmav-calc --approx [--digits D] P N R
+       tolmav-calc --z-test [--digits D] P0 N R
+       tolmav-calc --margin [--level L] [--p P] [--digits D] E
+       tolmav-calc --mcnemar [--digits D] B C
        tolmav-calc --help | --version
   Binomial distribution B(p,n,r) and its cumulative sum up to r.
   P is the probability, N the number of trials, R the number of occurrences;
-  each is read like the TOLMAV window's fields (any text is accepted).
+  each is read as the TOLMAV window's form reads its fields (any text is
+  accepted).
   --exact P N R: the same two lines with the exact probabilities,
   correctly rounded to six decimals (needs 0 <= P <= 1 and N >= 0).
   The rest need 0 <= P <= 1 and N >= 0 too, and print exact probabilities
@@ -56,11 +61,16 @@ usage: tolmav-calc P N R
   --plan: the single sampling plan, accept when at most c of n are
     defective, with P(X<=c) >= 1-ALPHA at AQL and <= BETA at LTPD: n=
     the smallest such n, c= the smallest such c, accept-AQL=P(X<=c) at
-    AQL, accept-LTPD=P(X<=c) at LTPD; 0 < AQL < LTPD < 1. P1, ALPHA,
-    POWER, AQL, LTPD and BETA are read as P0 and L are.
-  P0 and L may be written 0.95, 95 % or 19/20. An argument that starts
-  with -- and a letter is an option: unknown, or with the wrong number
-  of values, it gets this text on standard error and status 2.
+    AQL, accept-LTPD=P(X<=c) at LTPD; 0 < AQL < LTPD < 1.
+  Every option but --exact reads its values as the fields beside the
+  form read them: probabilities and levels as 0.95, .95, 9.5e-1, 19/20
+  or 95 %, counts as whole numbers (1,000 allowed), full-width digits
+  too. Any other text, or a value out of range, gets one line on standard
+  error naming the argument and its text, nothing on standard output and
+  status 1. N is 0 to 2147483647; R, A and B any 32-bit integer.
+  An argument that starts with -- and a letter is an option: unknown, or
+  with the wrong number of values, it gets this text on standard error
+  and status 2.
   The guide (in Japanese, 使い方): /usr/share/doc/tolmav/guide/index.html
   where the Debian package installs it; man -L ja tolmav-calc.
 END
@@ -140,11 +150,27 @@ check "--tails" 0 "$(tails 5 2.460937500e-01 3.769531250e-01 6.230468750e-01 6.2
 # the even digit stays (1.2, 8.8); nothing below 0, all of it from 0 on.
 check "--tails --digits 3" 0 "$(tails 0 1.25e-01 0 1.25e-01 1 8.75e-01)"$'\n' '' -- --tails --digits 3 0.5 3 0
 check "--tails --digits 2 ties" 0 "$(tails 0 1.2e-01 0 1.2e-01 1 8.8e-01)"$'\n' '' -- --tails --digits 2 0.5 3 0
-# Texts read like the fields: n = 4, r = 1 (also from 2^32 + 1): 4, 1, 5, 15
-# and 11 of 16.
+# Texts read like the fields beside the form: a fraction, a percentage,
+# full-width digits and spaces, counts grouped by commas. n = 4, r = 1: 4, 1,
+# 5, 15 and 11 of 16.
 expected=$(tails 1 2.500000000e-01 6.250000000e-02 3.125000000e-01 9.375000000e-01 6.875000000e-01)$'\n'
-check "--tails texts read like the fields" 0 "$expected" '' -- --tails 0.5 " +4abc" 1x
-check "--tails r wrapping" 0 "$expected" '' -- --tails 0.5 4 4294967297
+check "--tails p as a fraction" 0 "$expected" '' -- --tails 1/2 " +4 " 1
+check "--tails p as a percentage" 0 "$expected" '' -- --tails '50 %' 4 1
+check "--tails full-width" 0 "$expected" '' -- --tails '１／２' '　４' '１'
+check "--tails 1/6 is 1/6" 0 "$("$calc" --tails 0.16666666666666666 10 3)"$'\n' '' -- --tails 1/6 10 3
+check "--range grouped counts" 0 $'P(3<=X<=1000)=1.000000000e+00\n' '' -- --range 1/2 1,000 3 1,000
+check "--quantile level as a percentage" 0 $'19\n' '' -- --quantile 0.5 50 5%
+# Texts the reader cannot use: one line naming the argument and its text.
+check "--tails p unreadable" 1 '' $'tolmav-calc: --tails cannot read p: abc\n' -- --tails abc 10 3
+check "--tails p with a decimal comma" 1 '' $'tolmav-calc: --tails cannot read p: 0,5\n' -- --tails 0,5 10 3
+check "--tails p empty" 1 '' $'tolmav-calc: --tails cannot read p: \n' -- --tails '' 10 3
+check "--tails n with trailing text" 1 '' $'tolmav-calc: --tails cannot read n:  +4abc\n' -- --tails 0.5 " +4abc" 1
+check "--tails r not whole" 1 '' $'tolmav-calc: --tails cannot read r: 3.9\n' -- --tails 0.5 10 3.9
+check "--tails r beyond 32 bits" 1 '' $'tolmav-calc: --tails needs -2147483648 <= r <= 2147483647: r=4294967297\n' -- --tails 0.5 4 4294967297
+check "--range b unreadable" 1 '' $'tolmav-calc: --range cannot read b: abc\n' -- --range 0.5 10 3 abc
+check "--quantile level 95" 1 '' $'tolmav-calc: --quantile needs 0 < alpha <= 1: alpha=95 (for 95 % write 95% or 0.95)\n' -- --quantile 0.5 50 95
+check "--test p0 full-width percentage" 0 "$("$calc" --test 0.5 10 3)"$'\n' '' -- --test '５０％' 10 3
+check "--power n grouped" 0 "$("$calc" --power 0.5 0.6 1000 0.05)"$'\n' '' -- --power 1/2 60% 1,000 5%
 # A known value: P(X >= 80) for n = 100, p = 1/2 is 5.579544529e-10.
 got=$("$calc" --tails 0.5 100 80 | sed -n 4p)
 if [ "$got" == "P(X>=80)=5.579544529e-10" ]; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL P(X>=80): $got"; fi
@@ -191,12 +217,12 @@ check "--table over all 32-bit integers" 1 '' \
   $'tolmav-calc: --table prints at most 1000000 rows: A=-2147483648 B=2147483647\n' \
   -- --table 0.5 4 -2147483648 2147483647
 # Values without meaning: one line on standard error, nothing on standard output.
-check "--tails p above 1" 1 '' $'tolmav-calc: --tails needs 0 <= p <= 1: p=1.5\n' -- --tails 1.5 10 5
-check "--range p not a number" 1 '' $'tolmav-calc: --range needs 0 <= p <= 1: p=nan\n' -- --range nan 10 1 2
+check "--tails p above 1" 1 '' $'tolmav-calc: --tails needs 0 <= p <= 1: p=1.5 (for 1.5 % write 1.5% or 0.015)\n' -- --tails 1.5 10 5
+check "--range p not a number" 1 '' $'tolmav-calc: --range cannot read p: nan\n' -- --range nan 10 1 2
 check "--table n below 0" 1 '' $'tolmav-calc: --table needs n >= 0: n=-1\n' -- --table 0.5 -1 0 1
-check "--quantile n wrapping" 1 '' $'tolmav-calc: --quantile needs n >= 0: n=-2147483648\n' -- --quantile 0.5 2147483648 0.5
+check "--quantile n beyond 32 bits" 1 '' $'tolmav-calc: --quantile needs 0 <= n <= 2147483647: n=2147483648\n' -- --quantile 0.5 2147483648 0.5
 check "--quantile alpha 0" 1 '' $'tolmav-calc: --quantile needs 0 < alpha <= 1: alpha=0\n' -- --quantile 0.5 10 0
-check "--quantile alpha nan" 1 '' $'tolmav-calc: --quantile needs 0 < alpha <= 1: alpha=nan\n' -- --quantile 0.5 10 nan
+check "--quantile alpha nan" 1 '' $'tolmav-calc: --quantile cannot read alpha: nan\n' -- --quantile 0.5 10 nan
 check "--trials p below 0" 1 '' $'tolmav-calc: --trials needs 0 <= p <= 1: p=-0.5\n' -- --trials -0.5 1 0.5
 check "--trials k 0" 1 '' $'tolmav-calc: --trials needs k >= 1: k=0\n' -- --trials 0.5 0 0.5
 check "--trials target 1" 1 '' $'tolmav-calc: --trials needs 0 < target < 1: target=1\n' -- --trials 0.5 1 1
@@ -225,7 +251,7 @@ check "--test a tie with the mode" 0 $'p-less=4.21875e-01\np-greater=1\np-two-si
 check "--test p0 as a percentage" 0 $'p-less=4.21875e-01\np-greater=1\np-two-sided=1\np-central=8.43750e-01\n' '' -- --test --digits 6 '25 %' 3 0
 check "--test p0 = 0, r = 0" 0 $'p-less=1\np-greater=1\np-two-sided=1\np-central=1\n' '' -- --test 0 5 0
 check "--test p0 = 0, r = 2" 0 $'p-less=1\np-greater=0\np-two-sided=0\np-central=0\n' '' -- --test 0 5 2
-check "--test p0 above 1" 1 '' $'tolmav-calc: --test needs 0 <= p0 <= 1: p0=1.5\n' -- --test 1.5 10 3
+check "--test p0 above 1" 1 '' $'tolmav-calc: --test needs 0 <= p0 <= 1: p0=1.5 (for 1.5 % write 1.5% or 0.015)\n' -- --test 1.5 10 3
 check "--test p0 unreadable" 1 '' $'tolmav-calc: --test cannot read p0: 1/0\n' -- --test 1/0 10 3
 check "--test r above n" 1 '' $'tolmav-calc: --test needs 0 <= r <= n: r=11 n=10\n' -- --test 0.5 10 11
 check "--test r below 0" 1 '' $'tolmav-calc: --test needs 0 <= r <= n: r=-1 n=10\n' -- --test 0.5 10 -1
@@ -237,8 +263,9 @@ check "--interval level as a fraction, options in either order" 0 "$("$calc" --i
 check "--interval n = 0" 1 '' $'tolmav-calc: --interval needs n >= 1: n=0\n' -- --interval 0 0
 check "--interval r above n" 1 '' $'tolmav-calc: --interval needs 0 <= r <= n: r=5 n=4\n' -- --interval 4 5
 check "--interval level 1" 1 '' $'tolmav-calc: --interval needs 0 < L < 1: L=1\n' -- --interval --level 1 10 3
-check "--interval level 0 %" 1 '' $'tolmav-calc: --interval needs 0 < L < 1: L=0\n' -- --interval --level '0 %' 10 3
-check "--interval level unreadable" 1 '' $'tolmav-calc: --interval cannot read the level: 95 %%\n' -- --interval --level '95 %%' 10 3
+check "--interval level 0 %" 1 '' $'tolmav-calc: --interval needs 0 < L < 1: L=0 %\n' -- --interval --level '0 %' 10 3
+check "--interval level unreadable" 1 '' $'tolmav-calc: --interval cannot read L: 95 %%\n' -- --interval --level '95 %%' 10 3
+check "--interval level 95" 1 '' $'tolmav-calc: --interval needs 0 < L < 1: L=95 (for 95 % write 95% or 0.95)\n' -- --interval --level 95 10 3
 check "--interval --digits 0" 1 '' $'tolmav-calc: --interval needs 1 <= D <= 30: D=0\n' -- --interval --digits 0 10 3
 
 # Under a comma-decimal locale every byte is the same as under C. The locales

@@ -15,9 +15,15 @@ check "--power greater" 0 $'reject=X>=9\nsize=1.074218750e-02\npower=2.440252304
   -- --power 0.5 0.75 10 0.05
 check "--power less" 0 $'reject=X<=1\nsize=1.074218750e-02\npower=2.440252304e-01\n' '' \
   -- --power 0.5 0.25 10 0.05
-# Values as the fields read them: 5 %, 3/4, 1/20; N as its field reads it.
+# Values as the fields read them: 5 %, 3/4, 1/20, full-width; N a whole
+# number, grouped or not.
 check "--power texts" 0 $'reject=X<=1\nsize=1.074218750e-02\npower=2.440252304e-01\n' '' \
+  -- --power 1/2 25% " +10 " "5 %"
+check "--power full-width" 0 $'reject=X<=1\nsize=1.074218750e-02\npower=2.440252304e-01\n' '' \
+  -- --power '１／２' '２５％' '１０' '０．０５'
+check "--power n with trailing text" 1 '' $'tolmav-calc: --power cannot read n:  +10abc\n' \
   -- --power 1/2 25% " +10abc" "5 %"
+check "--plan AQL unreadable" 1 '' $'tolmav-calc: --plan cannot read AQL: 1,5 %\n' -- --plan '1,5 %' 0.05 10% 0.1
 check "--power --digits 3" 0 $'reject=X>=9\nsize=1.07e-02\npower=2.44e-01\n' '' \
   -- --power --digits 3 0.5 3/4 10 0.05
 # n = 4: even P(X >= 4) = 1/16 is above 1/20, so nothing is rejected.
@@ -66,13 +72,13 @@ check "--plan out of reach" 1 '' \
 # Bad input: one line on standard error naming it, nothing on standard
 # output, status 1; the first bad value in the order given.
 check "--power p0 = p1" 1 '' $'tolmav-calc: --power needs p0 != p1: p0=0.5 p1=0.5\n' -- --power 0.5 1/2 10 0.05
-check "--power p0 above 1" 1 '' $'tolmav-calc: --power needs 0 <= p0 <= 1: p0=1.5\n' -- --power 1.5 0.5 10 0.05
-check "--power p1 nan" 1 '' $'tolmav-calc: --power needs 0 <= p1 <= 1: p1=nan\n' -- --power 0.5 nan 10 0.05
+check "--power p0 above 1" 1 '' $'tolmav-calc: --power needs 0 <= p0 <= 1: p0=1.5 (for 1.5 % write 1.5% or 0.015)\n' -- --power 1.5 0.5 10 0.05
+check "--power p1 nan" 1 '' $'tolmav-calc: --power cannot read p1: nan\n' -- --power 0.5 nan 10 0.05
 check "--power p1 unreadable" 1 '' $'tolmav-calc: --power cannot read p1: 1/0\n' -- --power 0.5 1/0 10 0.05
 check "--power n = 0" 1 '' $'tolmav-calc: --power needs n >= 1: n=0\n' -- --power 0.5 0.6 0 0.05
-check "--power n wrapping" 1 '' $'tolmav-calc: --power needs n >= 1: n=-2147483648\n' -- --power 0.5 0.6 2147483648 0.05
+check "--power n beyond 32 bits" 1 '' $'tolmav-calc: --power needs 1 <= n <= 2147483647: n=2147483648\n' -- --power 0.5 0.6 2147483648 0.05
 check "--power alpha 0" 1 '' $'tolmav-calc: --power needs 0 < alpha < 1: alpha=0\n' -- --power 0.5 0.6 10 0
-check "--power alpha 100 %" 1 '' $'tolmav-calc: --power needs 0 < alpha < 1: alpha=1\n' -- --power 0.5 0.6 10 100%
+check "--power alpha 100 %" 1 '' $'tolmav-calc: --power needs 0 < alpha < 1: alpha=100%\n' -- --power 0.5 0.6 10 100%
 check "--sample-size power 1" 1 '' $'tolmav-calc: --sample-size needs 0 < power < 1: power=1\n' \
   -- --sample-size 0.5 0.6 0.05 1
 check "--sample-size alpha -0.1" 1 '' $'tolmav-calc: --sample-size needs 0 < alpha < 1: alpha=-0.1\n' \
