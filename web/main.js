@@ -257,9 +257,11 @@ addEventListener("resize", placeProgress);
 // the section with those texts.
 
 const KEYS = ["p", "n", "r"];
-const ESTIMATE_KEYS = ["tn", "tr", "p0", "L", "alpha"];
+const ESTIMATE_KEYS = ["tn", "tr", "p0", "L", "alpha", "td"];
+// 分布と確率's own: its digits (its p, n and r are the form's).
+const DIST_KEYS = ["dd"];
 // 検出力と抜取検査's fields (plan/section.js names them).
-const PLAN_KEYS = ["tp0", "tp1", "pn", "palpha", "power", "aql", "qalpha", "ltpd", "beta", "ocp"];
+const PLAN_KEYS = ["tp0", "tp1", "pn", "palpha", "power", "aql", "qalpha", "ltpd", "beta", "ocp", "pd"];
 
 // Percent-decodes what decodes and keeps the rest as it stands: a "%" that
 // starts no valid UTF-8 sequence is a "%" typed into the field.
@@ -279,7 +281,8 @@ function textsOfFragment(fragment) {
   for (const part of fragment.replace(/^#/, "").split("&")) {
     const eq = part.indexOf("=");
     const key = eq < 0 ? part : part.slice(0, eq);
-    if ((KEYS.includes(key) || ESTIMATE_KEYS.includes(key) || PLAN_KEYS.includes(key)) && !texts.has(key)) {
+    if ((KEYS.includes(key) || DIST_KEYS.includes(key) || ESTIMATE_KEYS.includes(key) || PLAN_KEYS.includes(key)) &&
+        !texts.has(key)) {
       texts.set(key, decodeText(eq < 0 ? "" : part.slice(eq + 1)));
     }
   }
@@ -288,10 +291,11 @@ function textsOfFragment(fragment) {
 
 function linkOfInputs() {
   const parts = KEYS.map((key, i) => [key, edits[i].value]);
+  if (distHandle) parts.push(["dd", distHandle.fields().dd]);
   if (estimateHandle) {
     const f = estimateHandle.fields();
     if (f.tn !== edits[1].value || f.tr !== edits[2].value) parts.push(["tn", f.tn], ["tr", f.tr]);
-    parts.push(["p0", f.p0], ["L", f.L], ["alpha", f.alpha]);
+    parts.push(["p0", f.p0], ["L", f.L], ["alpha", f.alpha], ["td", f.td]);
   }
   if (planHandle) {
     const f = planHandle.fields();
@@ -305,6 +309,11 @@ function linkOfInputs() {
 function openLink() {
   const texts = textsOfFragment(location.hash);
   if (ended) return;
+  if (texts.has("dd")) {
+    distLink = {dd: texts.get("dd")};
+    if ($("Dist").open) tellDistLink();
+    else $("Dist").open = true;
+  }
   const estimateTexts = {};
   for (const key of ESTIMATE_KEYS) if (texts.has(key)) estimateTexts[key] = texts.get(key);
   if (Object.keys(estimateTexts).length) {
@@ -386,6 +395,8 @@ function watchForUpdates() {
 // two lines as they stand when the run has ended).
 
 let section = null;         // 分布と確率's module, once opened
+let distHandle = null;      // its handle, once started
+let distLink = null;        // its texts from a link
 let estimate = null;        // 検定と推定's, once opened
 let estimateHandle = null;  // its handle, once started
 let estimateLink = null;    // its texts from a link, put in at the link's run's end
@@ -400,6 +411,13 @@ function tellPlan() {
   const link = planLink;
   planLink = null;
   plan.then((s) => s.setFields(link), () => {});
+}
+
+function tellDistLink() {
+  if (!section || !distLink) return;
+  const link = distLink;
+  distLink = null;
+  section.then((s) => s.setFields(link), () => {});
 }
 
 function tellSection() {
@@ -428,7 +446,11 @@ function tellEstimate() {
 $("Dist").addEventListener("toggle", () => {
   if (!$("Dist").open || section) return;
   $("DistBody").textContent = "";
-  const opening = import("./analysis/section.js").then((module) => module.start($("DistBody"), copyText));
+  const opening = import("./analysis/section.js").then((module) => {
+    distHandle = module.start($("DistBody"), copyText, distLink || {});
+    distLink = null;
+    return distHandle;
+  });
   section = opening;
   opening.catch(() => {
     // Offline before the section was ever opened: say so; the next opening tries again.

@@ -73,3 +73,77 @@ export class Questions {
     this.worker.postMessage({id, fn, args});
   }
 }
+
+// ---- What the sections share about their fields.
+
+// The digits a section may show its values with (number_display.h's
+// kViewDigitChoices), and its default; the module clamps any other.
+export const DIGIT_CHOICES = [4, 6, 10, 15, 30];
+export const DEFAULT_DIGITS = "6";
+
+// A select of the digits after the section's fields (in the grid as a label
+// and its control); its id is `id`.
+export function digitsChoice(fields, id) {
+  const label = document.createElement("label");
+  label.htmlFor = id;
+  label.textContent = "表示の桁数";
+  const select = document.createElement("select");
+  select.id = id;
+  for (const d of DIGIT_CHOICES) select.append(new Option(String(d), String(d), false, String(d) === DEFAULT_DIGITS));
+  fields.append(label, select);
+  return select;
+}
+
+// A choice from a link: one of the choices, else the default.
+export function digitsText(text) {
+  return DIGIT_CHOICES.map(String).includes(String(text).trim()) ? String(text).trim() : DEFAULT_DIGITS;
+}
+
+// Puts each field in a box with the place of its message under it (id +
+// "Problem"), read out with the field (aria-describedby) while it holds one.
+export function fieldBoxes(ids) {
+  for (const id of ids) {
+    const input = document.getElementById(id);
+    const box = document.createElement("span");
+    box.className = "field-box";
+    input.replaceWith(box);
+    const note = document.createElement("span");
+    note.id = id + "Problem";
+    note.className = "field-problem";
+    note.setAttribute("aria-live", "polite");
+    box.append(input, note);
+  }
+}
+
+// The problems of one computation at their fields: each field marked once
+// (the first answer that names it says it), all cleared by clear().
+export class FieldProblems {
+  constructor(ids) {
+    this.ids = ids;
+    this.marked = new Set();
+  }
+
+  clear() {
+    this.marked.clear();
+    for (const id of this.ids) {
+      const input = document.getElementById(id);
+      input.removeAttribute("aria-invalid");
+      input.removeAttribute("aria-describedby");
+      document.getElementById(id + "Problem").textContent = "";
+    }
+  }
+
+  // Marks the fields an answer names; true when the answer is nothing but
+  // its problems (nothing was computed).
+  take(result) {
+    for (const {field, message} of result.problems || []) {
+      if (this.marked.has(field) || !this.ids.includes(field)) continue;
+      this.marked.add(field);
+      const input = document.getElementById(field);
+      input.setAttribute("aria-invalid", "true");
+      input.setAttribute("aria-describedby", field + "Problem");
+      document.getElementById(field + "Problem").textContent = message;
+    }
+    return Boolean(result.problems) && Object.keys(result).length === 1;
+  }
+}

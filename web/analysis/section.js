@@ -4,7 +4,7 @@
 // calls start() once and formRan() after each run of the form. All the
 // arithmetic is the worker's; this draws what it says.
 
-import {Questions, faultText} from "./questions.js";
+import {Questions, faultText, FieldProblems, fieldBoxes, digitsChoice, digitsText} from "./questions.js";
 
 const MAX_BARS = 121;  // the chart's bars at most, around r
 const DEBOUNCE_MS = 250;
@@ -13,7 +13,7 @@ const UNSETTLED_ANSWER = "（判定は最良の評価による）";
 
 const MARKUP = `
 <p class="dist-hint">フォームで EXCUTE すると p、n、r がここに入ります。ここで書き換えることもできます。
-p は 0.02、1/50、2 % のどれでも入れられます。</p>
+p は 0.02、1/50、2 % のどれでも、n などは 1,000 のように区切っても入れられます。</p>
 <div class="dist-fields">
   <label for="DP">p</label><input id="DP">
   <label for="DN">n</label><input id="DN">
@@ -32,6 +32,7 @@ p は 0.02、1/50、2 % のどれでも入れられます。</p>
   <p id="DMoments"></p>
   <h2 id="DCompareHeading">フォームの2行と真の値</h2>
   <ul id="DCompare" class="dist-list"></ul>
+  <p id="DFormNote" class="dist-note"></p>
   <h2>P(X = i) のグラフ</h2>
   <figure id="DFigure" hidden>
     <svg id="DChart" role="img" aria-labelledby="DChartText" viewBox="0 0 600 220"></svg>
@@ -57,6 +58,7 @@ p は 0.02、1/50、2 % のどれでも入れられます。</p>
 const FIELD_IDS = ["DP", "DN", "DR", "DA", "DB", "DAlpha", "DTarget", "DK"];
 
 let root = null;
+let problems = null;        // the fields' messages (questions.js)
 let questions = null;       // to the section's worker (questions.js)
 let pending = 0;
 let timer = 0;              // the computation typing has scheduled, 0 when none
@@ -93,7 +95,9 @@ function setBusy(count) {
 function ask(fn, args, show) {
   setBusy(pending + 1);
   questions.ask(fn, args, (result) => {
-    show(result);
+    // The module's own failure ("計算できませんでした…"), said once.
+    if (result.error) $("DMessage").textContent = result.error;
+    else show(result);
     setBusy(pending - 1);
   });
 }
@@ -102,13 +106,15 @@ function clearResults() {
   for (const id of ["DTails", "DCompare", "DChart"]) $(id).replaceChildren();
   $("DFigure").hidden = true;
   $("DTable").tBodies[0].replaceChildren();
-  for (const id of ["DRange", "DMoments", "DChartText", "DTableNote", "DQuantile", "DTrials", "DCopyNote"]) {
+  for (const id of ["DRange", "DMoments", "DChartText", "DTableNote", "DQuantile", "DTrials", "DCopyNote", "DFormNote"]) {
     $(id).textContent = "";
   }
   setCsv("");
 }
 
 // Starts a new computation of everything for the fields as they stand.
+// Each answer names the fields it could not use; those are marked, and the
+// answers that needed them stay empty.
 function compute() {
   clearTimeout(timer);
   timer = 0;
@@ -116,41 +122,32 @@ function compute() {
   root.dataset.generation = String(questions.begin());
   setBusy(0);
   clearResults();
+  problems.clear();
   $("DMessage").textContent = "";
   const [p, n, r, a, b, alpha, target, k] = FIELD_IDS.map(field);
+  const digits = $("DDigits").value;
   $("DResults").hidden = false;
   if (blank(p) && blank(n)) {
     $("DResults").hidden = true;
     setBusy(0);
     return;
   }
-  // The worker answers in order, the tails first: when p or n has no
-  // meaning, the tails' message says so once and the others stay empty.
-  let inputProblem = false;
-  const answered = (place, show) => (result) => {
-    if (result.error) {
-      if (!inputProblem) $(place).textContent = result.error;
-      return;
-    }
-    show(result);
+  const answered = (show) => (result) => {
+    if (!problems.take(result)) show(result);
   };
-  ask("tolmav_tails", [p, n, r], (result) => {
-    inputProblem = Boolean(result.error);
-    if (inputProblem) $("DMessage").textContent = result.error;
-    else showTails(result);
-  });
-  if (!blank(a) && !blank(b)) {
-    ask("tolmav_range", [p, n, a, b], answered("DRange", (result) => {
+  ask("tolmav_tails", [p, n, r, digits], answered(showTails));
+  if (!blank(a) || !blank(b)) {
+    ask("tolmav_range", [p, n, a, b, digits], answered((result) => {
       const v = result.value;
-      $("DRange").textContent = "P(" + result.a + " ≤ X ≤ " + result.b + ") = " + v.text +
-                                (v.settled ? "" : UNSETTLED_DIGIT);
+      $("DRange").append("P(" + result.a + " ≤ X ≤ " + result.b + ") = ", valueElement(v));
+      if (!v.settled) $("DRange").append(UNSETTLED_DIGIT);
     }));
   } else {
     $("DRange").textContent = "範囲 a と b を入れると P(a ≤ X ≤ b) を示します。";
   }
-  ask("tolmav_table", [p, n, r, a, b], answered("DTableNote", showTable));
-  ask("tolmav_quantile", [p, n, alpha], answered("DQuantile", showQuantile));
-  ask("tolmav_trials", [p, r, k, target], answered("DTrials", showTrials));
+  ask("tolmav_table", [p, n, r, a, b, digits], answered(showTable));
+  ask("tolmav_quantile", [p, n, alpha], answered(showQuantile));
+  ask("tolmav_trials", [p, r, k, target], answered(showTrials));
   // The form's lines belong to its run's texts, which the fields here may
   // no longer hold: the heading names them.
   $("DCompareHeading").textContent = "フォームの2行と真の値" +
@@ -162,6 +159,13 @@ function compute() {
   }
 }
 
+// A value as the view shows it, its machine text (the copies') kept with it.
+function valueElement(v, className = "dist-value") {
+  const e = el("span", className + " value-text", v.shown);
+  e.dataset.text = v.text;
+  return e;
+}
+
 function showTails(result) {
   const list = $("DTails");
   const cli = ["=", "<", "<=", ">=", ">"];
@@ -170,7 +174,7 @@ function showTails(result) {
     item.dataset.tail = cli[k];
     const head = el("div", "dist-tail");
     head.append(el("span", "dist-caption", tail.caption), " ", el("span", "", tail.symbol), " = ",
-                el("span", "dist-value", tail.value.text));
+                valueElement(tail.value));
     if (!tail.value.settled) head.append(UNSETTLED_DIGIT);
     const sheet = el("div", "dist-formula");
     sheet.append("表計算 ", el("code", "", tail.spreadsheet));
@@ -180,11 +184,17 @@ function showTails(result) {
     item.append(head, sheet, r);
     list.append(item);
   });
-  const modes = result.modeLow === result.modeHigh ? String(result.modeLow)
-                                                  : result.modeLow + " と " + result.modeHigh;
-  const text = (v) => v.text + (v.settled ? "" : UNSETTLED_DIGIT);
-  $("DMoments").textContent = "平均 np = " + text(result.mean) + "　分散 np(1−p) = " + text(result.variance) +
-                              "　標準偏差 = " + text(result.sd) + "　最頻値 = " + modes;
+  const modes = result.modeLow === result.modeHigh ? result.modeLow : result.modeLow + " と " + result.modeHigh;
+  const moments = $("DMoments");
+  const moment = (label, v, id) => {
+    const e = valueElement(v, "dist-moment");
+    e.id = id;
+    moments.append(label, e, v.settled ? "" : UNSETTLED_DIGIT);
+  };
+  moment("平均 np = ", result.mean, "DMean");
+  moment("　分散 np(1−p) = ", result.variance, "DVariance");
+  moment("　標準偏差 = ", result.sd, "DSd");
+  moments.append("　最頻値 = ", el("span", "value-text", modes));
 }
 
 function showCompare(result) {
@@ -193,6 +203,8 @@ function showCompare(result) {
     list.append(el("li", "", result.error));
     return;
   }
+  // What the form read where the fields here read the same texts otherwise.
+  $("DFormNote").textContent = result.note || "";
   if (!result.lines.length) {
     list.append(el("li", "", "比べられる数の行はありません。"));
     return;
@@ -210,21 +222,27 @@ function showCompare(result) {
 
 function showTable(result) {
   csvText = result.csv;
+  // The machine texts (the CSV's) for the chart and each cell's copy; the
+  // rows as the view shows them.
   const rows = result.csv.trimEnd().split("\n").slice(1).map((line) => line.split(","));
   const body = document.createDocumentFragment();
-  for (const cells of rows) {
+  rows.forEach((cells, k) => {
     const tr = el("tr");
-    for (const cell of cells) tr.append(el("td", "", cell));
+    result.rows[k].forEach((cell, j) => {
+      const td = el("td", "", cell);
+      td.dataset.text = cells[j];
+      tr.append(td);
+    });
     body.append(tr);
-  }
+  });
   $("DTable").tBodies[0].replaceChildren(body);
   const notes = [];
-  if (result.more > 0) notes.push("表は a から 1000 行まで。残りの " + result.more + " 行は省きました。");
+  if (result.more > 0) notes.push("表は a から 1,000 行まで。残りの " + result.moreShown + " 行は省きました。");
   if (!result.settled) notes.push("最終桁が最良の評価による値があります。");
   $("DTableNote").textContent = notes.join(" ");
   setCsv(csvText);
   const region = result.ranged ? [result.first, result.first + rows.length - 1 + result.more] : [-Infinity, result.r];
-  drawChart(rows, region, result.r, result.ranged);
+  drawChart(rows, result.rows, region, result.r, result.ranged);
 }
 
 function setCsv(text) {
@@ -244,7 +262,8 @@ function setCsv(text) {
 
 // The bars of P(X = i) for the table's rows (at most MAX_BARS, around r),
 // those of the region shaded and r marked.
-function drawChart(rows, region, r, ranged) {
+// rows are the machine texts, shownRows the same as the view shows them.
+function drawChart(rows, shownRows, region, r, ranged) {
   const svg = $("DChart");
   const ns = "http://www.w3.org/2000/svg";
   let from = 0;
@@ -257,6 +276,8 @@ function drawChart(rows, region, r, ranged) {
   if (!shown.length) return;
   const heights = shown.map((cells) => Number(cells[1]) || 0);
   const highest = Math.max(...heights) || 1;
+  const highestAt = heights.indexOf(Math.max(...heights));
+  const highestText = shownRows[from + highestAt][1];
   const [width, height, left, bottom, top] = [600, 220, 8, 24, 22];
   const step = (width - 2 * left) / shown.length;
   const shape = (tag, attrs) => {
@@ -299,13 +320,15 @@ function drawChart(rows, region, r, ranged) {
   const last = shown[shown.length - 1][0];
   const rText = r >= Number(first) && r <= Number(last) ? "r = " + r + " に縦線の印。" : "r = " + r + " はこの範囲の外。";
   $("DChartText").textContent = "P(X = i) の棒グラフ、i = " + first + "〜" + last + "（" + shown.length +
-    " 本、最も高い棒 " + Number(highest).toPrecision(4) + "）。色の濃い " + inside + " 本が " + where + "。" +
+    " 本、最も高い棒 " + highestText + "）。色の濃い " + inside + " 本が " + where + "。" +
     rText + "値は下の表にあります。";
 }
 
 function showQuantile(result) {
   const line = $("DQuantile");
-  line.append("下側分位点 k = ", el("span", "dist-value", String(result.k)),
+  const k = el("span", "dist-value value-text", result.kShown);
+  k.dataset.text = String(result.k);
+  line.append("下側分位点 k = ", k,
               "（P(X ≤ k) ≥ α = " + result.alpha + " となる最小の k。R の qbinom、表計算の BINOM.INV と同じ定義）");
   if (!result.settled) line.append(UNSETTLED_ANSWER);
 }
@@ -313,25 +336,32 @@ function showQuantile(result) {
 function showTrials(result) {
   const line = $("DTrials");
   if (!result.found) {
-    line.textContent = "n が 2147483647 までは P(X ≥ " + result.k + ") ≥ " + result.target + " に届きません。";
+    line.textContent = "n が 2,147,483,647 までは P(X ≥ " + result.kShown + ") ≥ " + result.target + " に届きません。";
     line.dataset.found = "false";
   } else {
     line.dataset.found = "true";
-    line.append("必要な試行回数 n = ", el("span", "dist-value", String(result.n)),
-                "（P(X ≥ " + result.k + ") ≥ " + result.target + " となる最小の n）");
+    const n = el("span", "dist-value value-text", result.nShown);
+    n.dataset.text = String(result.n);
+    line.append("必要な試行回数 n = ", n, "（P(X ≥ " + result.kShown + ") ≥ " + result.target + " となる最小の n）");
   }
   if (!result.settled) line.append(UNSETTLED_ANSWER);
 }
 
 // copyText(text, field, note): the page's copy to the clipboard, with the
 // field shown selected where the clipboard cannot be written.
-export function start(element, copyText) {
+// texts: the link's (dd, the digits).
+export function start(element, copyText, texts = {}) {
   root = element;
   const style = document.createElement("link");
   style.rel = "stylesheet";
   style.href = new URL("section.css", import.meta.url).href;
   document.head.append(style);
   root.innerHTML = MARKUP;
+  fieldBoxes(FIELD_IDS);
+  problems = new FieldProblems(FIELD_IDS);
+  const digits = digitsChoice(root.querySelector(".dist-fields"), "DDigits");
+  digits.value = digitsText(texts.dd ?? "");
+  digits.addEventListener("change", compute);
   for (const id of FIELD_IDS) {
     const input = $(id);
     Object.assign(input, {type: "text", autocomplete: "off", spellcheck: false});
@@ -347,7 +377,18 @@ export function start(element, copyText) {
   questions = new Questions(showFault);
   setCsv("");
   compute();
-  return {formRan};
+  return {formRan, fields, setFields};
+}
+
+// The section's own texts for the page's link: the digits.
+export function fields() {
+  return {dd: $("DDigits").value};
+}
+
+// Puts a link's texts in (dd) and recomputes.
+export function setFields(texts) {
+  if (texts.dd !== undefined) $("DDigits").value = digitsText(texts.dd);
+  compute();
 }
 
 // A run of the form: its texts fill p, n and r here; its two lines, as they

@@ -6,7 +6,7 @@
 // same module as 分布と確率's, so it is downloaded once); this draws what it
 // says.
 
-import {Questions, faultText} from "../analysis/questions.js";
+import {Questions, faultText, FieldProblems, fieldBoxes, digitsChoice, digitsText} from "../analysis/questions.js";
 
 const DEBOUNCE_MS = 250;
 const UNSETTLED_DIGIT = "（最終桁は最良の評価による）";
@@ -58,16 +58,22 @@ p0、L、α は 0.5、1/2、50 % のどれでも入れられます。</p>
 const FIELD_IDS = ["TN", "TR", "TP0", "TL", "TAlpha"];
 
 let root = null;
+let problems = null;        // the fields' messages (../analysis/questions.js)
 let questions = null;       // to the section's worker (../analysis/questions.js)
 let pending = 0;
 let timer = 0;              // the computation typing has scheduled, 0 when none
 let coverage = [];          // the curves that have come, by method
-let coverageN = "";         // the n they are for, as typed
 
 const $ = (id) => document.getElementById(id);
 const field = (id) => $(id).value;
 const blank = (text) => text.trim() === "";
-const valueText = (v) => v.text + (v.settled ? "" : UNSETTLED_DIGIT);
+// A value as the view shows it, its machine text (the copies') kept with it.
+function valueElement(v, className) {
+  const e = el("span", className + " value-text", v.shown);
+  e.dataset.text = v.text;
+  return e;
+}
+const unsettled = (v) => (v.settled ? "" : UNSETTLED_DIGIT);
 
 function el(tag, className, text) {
   const e = document.createElement(tag);
@@ -97,7 +103,9 @@ function setBusy(count) {
 function ask(fn, args, show) {
   setBusy(pending + 1);
   questions.ask(fn, args, (result) => {
-    show(result);
+    // The module's own failure ("計算できませんでした…"), said once.
+    if (result.error) $("TMessage").textContent = result.error;
+    else show(result);
     setBusy(pending - 1);
   });
 }
@@ -120,46 +128,28 @@ function compute() {
   setBusy(0);
   clearResults();
   $("TMessage").textContent = "";
+  problems.clear();
   const [n, r, p0, level, alpha] = FIELD_IDS.map(field);
-  coverageN = n.trim();
   $("TResults").hidden = false;
   if (blank(n) && blank(r)) {
     $("TResults").hidden = true;
     setBusy(0);
     return;
   }
-  // n and r wrong: one message for the section; p0 or alpha wrong: the
-  // test's place says so; L wrong: the estimate's place.
-  ask("tolmav_estimate_test", [n, r, p0, alpha], (result) => {
-    if (result.error) showTestProblem(result.error);
-    else showTest(result);
+  // Each answer names the fields it could not use; those are marked at
+  // their fields, and the answers that needed them stay empty.
+  const digits = $("TDigits").value;
+  ask("tolmav_estimate_test", [n, r, p0, alpha, digits], (result) => {
+    if (!problems.take(result)) showTest(result);
   });
-  ask("tolmav_estimate_intervals", [n, r, level], (result) => {
-    if (result.error) showIntervalProblem(result.error);
-    else showIntervals(result);
+  ask("tolmav_estimate_intervals", [n, r, level, digits], (result) => {
+    if (!problems.take(result)) showIntervals(result);
   });
   for (let method = 0; method < CURVES.length; method++) {
     ask("tolmav_coverage", [n, level, String(method)], (result) => {
-      if (!result.error) showCurve(result);
+      if (!problems.take(result)) showCurve(result);
     });
   }
-}
-
-// The message of n and r stands alone; another stays in its own place.
-function showTestProblem(message) {
-  if (message.startsWith("n ") || message.startsWith("r ")) {
-    $("TMessage").textContent = message;
-    $("TResults").hidden = true;
-  } else {
-    $("THypotheses").textContent = message;
-    $("THypotheses").classList.add("est-problem");
-  }
-}
-
-function showIntervalProblem(message) {
-  if (message.startsWith("n ") || message.startsWith("r ")) return;
-  $("TEstimate").textContent = message;
-  $("TEstimate").classList.add("est-problem");
 }
 
 function formula(label, code) {
@@ -169,10 +159,9 @@ function formula(label, code) {
 }
 
 function showTest(result) {
-  $("THypotheses").classList.remove("est-problem");
   $("THypotheses").textContent = result.hypothesis + "、対立仮説 p < " + result.p0 + "（片側）、p > " + result.p0 +
-                                 "（片側）、p ≠ " + result.p0 + "（両側）。X ~ B(" + result.n + ", " + result.p0 +
-                                 ")、r = " + result.r + "、有意水準 α = " + result.alpha + "。";
+                                 "（片側）、p ≠ " + result.p0 + "（両側）。X ~ B(" + result.nShown + ", " + result.p0 +
+                                 ")、r = " + result.rShown + "、有意水準 α = " + result.alpha + "。";
   const list = $("TPValues");
   const keys = ["less", "greater", "two-sided", "central"];
   result.pvalues.forEach((pv, k) => {
@@ -180,11 +169,13 @@ function showTest(result) {
     item.dataset.pvalue = keys[k];
     item.dataset.rejected = String(pv.rejected);
     const head = el("div", "est-head");
-    head.append(el("span", "est-caption", pv.caption), " = ", el("span", "est-value", valueText(pv.value)),
-                "　対立仮説 " + pv.alternative);
+    head.append(el("span", "est-caption", pv.caption), " = ", valueElement(pv.value, "est-value"),
+                unsettled(pv.value), "　対立仮説 " + pv.alternative);
     const decision = el(pv.rejected ? "strong" : "div", "est-decision", pv.decision);
-    const region = el("div", "est-region", "棄却域 " + pv.region.text +
-                      (pv.region.size.text && k < 3 ? "（棄却域の確率 " + valueText(pv.region.size) + "）" : ""));
+    const region = el("div", "est-region", "棄却域 " + pv.region.text);
+    if (pv.region.size.text && k < 3) {
+      region.append("（棄却域の確率 ", valueElement(pv.region.size, "est-size"), unsettled(pv.region.size) + "）");
+    }
     item.append(head, decision, region, formula("R", pv.r));
     if (pv.spreadsheet) item.append(formula("表計算", pv.spreadsheet));
     list.append(item);
@@ -230,21 +221,20 @@ function drawNull(result) {
   $("TNullChart").replaceChildren(...parts);
   $("TNullFigure").hidden = false;
   const region = result.pvalues[2].region.text;
-  $("TNullText").textContent = "B(" + result.n + ", " + result.p0 + ") の P(X = i)、i = " + first + "〜" + last +
+  $("TNullText").textContent = "B(" + result.nShown + ", " + result.p0 + ") の P(X = i)、i = " + first + "〜" + last +
     "（" + bars.length + " 本" + (result.step > 1 ? "、i を " + result.step + " おきに" : "") + "）。色の濃い " +
     rejected + " 本が両側検定の棄却域 " + region + "。" +
-    (result.rInside ? "r = " + result.r + " に縦線の印。" : "r = " + result.r + " はこの範囲の外。");
+    (result.rInside ? "r = " + result.rShown + " に縦線の印。" : "r = " + result.rShown + " はこの範囲の外。");
 }
 
 function showIntervals(result) {
-  $("TEstimate").classList.remove("est-problem");
   const line = $("TEstimate");
-  line.append("点推定 r/n = ", el("span", "est-value", valueText(result.estimate.value)), "（R ",
+  line.append("点推定 r/n = ", valueElement(result.estimate.value, "est-value"), unsettled(result.estimate.value), "（R ",
               el("code", "", result.estimate.r), "、表計算 ", el("code", "", result.estimate.spreadsheet), "）。z = Φ⁻¹((1 + L)/2) = ",
-              el("span", "est-value", valueText(result.z.value)), "（R ", el("code", "", result.z.r), "、表計算 ",
+              valueElement(result.z.value, "est-value"), unsettled(result.z.value), "（R ", el("code", "", result.z.r), "、表計算 ",
               el("code", "", result.z.spreadsheet), "）");
-  $("TIntervalsCaption").textContent = "信頼水準 L = " + result.level + " の両側区間（n = " + result.n + "、r = " +
-                                       result.r + "）";
+  $("TIntervalsCaption").textContent = "信頼水準 L = " + result.level + " の両側区間（n = " + result.nShown + "、r = " +
+                                       result.rShown + "）";
   const body = document.createDocumentFragment();
   let unsettled = false;
   result.methods.forEach((m) => {
@@ -254,7 +244,8 @@ function showIntervals(result) {
     name.scope = "row";
     name.append(el("span", "est-ja", m.japanese), " ", el("span", "est-en", m.english));
     const end = (v, className) => {
-      const cell = el("td", className, v.text + (v.settled ? "" : " ※"));
+      const cell = el("td", className + " value-text", v.shown + (v.settled ? "" : " ※"));
+      cell.dataset.text = v.text;
       if (!v.settled) unsettled = true;
       return cell;
     };
@@ -331,23 +322,26 @@ function showCurve(result) {
     item.append(swatch, " " + (names[method] || curve.key) + "（最小 " + lowest.toFixed(4) + "）");
     legend.append(item);
   });
-  $("TCoverText").textContent = "n = " + coverageN + " で、区間が本当の p を含む確率（縦軸）を p（横軸、0〜1 の " +
-    (result.count + 1) + " 点）ごとに。破線の横線が名目の L = " + nominal + "。" +
+  $("TCoverText").textContent = "n = " + result.nShown + " で、区間が本当の p を含む確率（縦軸）を p（横軸、0〜1 の " +
+    (result.count + 1) + " 点）ごとに。破線の横線が名目の L = " + result.levelShown + "。" +
     (bottomValue > 0 ? "縦軸は " + Number(bottomValue.toPrecision(4)) + " から。それより下は下端に描きます。" : "") +
     (done < CURVES.length ? "計算中（" + done + "/" + CURVES.length + "）。" : "");
 }
 
 // The fields' texts for the page's link.
 export function fields() {
-  return {tn: field("TN"), tr: field("TR"), p0: field("TP0"), L: field("TL"), alpha: field("TAlpha")};
+  return {tn: field("TN"), tr: field("TR"), p0: field("TP0"), L: field("TL"), alpha: field("TAlpha"),
+          td: $("TDigits").value};
 }
 
-// Puts texts into the fields (any of tn, tr, p0, L, alpha) and recomputes.
+// Puts texts into the fields (any of tn, tr, p0, L, alpha, and td the
+// digits) and recomputes.
 export function setFields(texts) {
   const ids = {tn: "TN", tr: "TR", p0: "TP0", L: "TL", alpha: "TAlpha"};
   for (const [key, id] of Object.entries(ids)) {
     if (texts[key] !== undefined) $(id).value = texts[key];
   }
+  if (texts.td !== undefined) $("TDigits").value = digitsText(texts.td);
   compute();
 }
 
@@ -358,6 +352,9 @@ export function start(element) {
   style.href = new URL("section.css", import.meta.url).href;
   document.head.append(style);
   root.innerHTML = MARKUP;
+  fieldBoxes(FIELD_IDS);
+  problems = new FieldProblems(FIELD_IDS);
+  digitsChoice(root.querySelector(".est-fields"), "TDigits").addEventListener("change", compute);
   for (const id of FIELD_IDS) {
     const input = $(id);
     Object.assign(input, {type: "text", autocomplete: "off", spellcheck: false});

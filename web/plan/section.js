@@ -6,7 +6,7 @@
 // analysis worker's (../analysis/analysis-worker.js, the module of the other
 // sections, so it is downloaded once); this draws what it says.
 
-import {Questions, faultText} from "../analysis/questions.js";
+import {Questions, faultText, FieldProblems, fieldBoxes, digitsChoice, digitsText} from "../analysis/questions.js";
 
 const DEBOUNCE_MS = 250;
 const UNSETTLED_DIGIT = "（最終桁は最良の評価による）";
@@ -14,6 +14,7 @@ const NS = "http://www.w3.org/2000/svg";
 
 const MARKUP = `
 <p class="plan-hint">確率・水準・危険率は 0.05、1/20、5 % のどれでも入れられます。</p>
+<div class="plan-digits" id="PDigitsBox"></div>
 <fieldset class="plan-fields">
   <legend>検定の検出力と必要な標本数</legend>
   <label for="PP0">p0（帰無仮説）</label><input id="PP0">
@@ -80,7 +81,6 @@ const MARKUP = `
     <svg id="POcChart" role="img" aria-labelledby="POcText" viewBox="0 0 600 260"></svg>
     <figcaption id="POcText"></figcaption>
   </figure>
-  <p id="POcTableProblem"></p>
   <table id="POcTable" hidden>
     <caption>不良率 p のロットが合格する確率</caption>
     <thead><tr><th scope="col">p</th><th scope="col">P(合格)</th><th scope="col">R</th></tr></thead>
@@ -97,13 +97,25 @@ const FIELDS = [
 ];
 
 let root = null;
+let problems = null;        // the fields' messages (../analysis/questions.js)
 let questions = null;       // to the section's worker (../analysis/questions.js)
 let pending = 0;
 let timer = 0;
 
 const $ = (id) => document.getElementById(id);
 const field = (id) => $(id).value;
-const valueText = (v) => v.text + (v.settled ? "" : UNSETTLED_DIGIT);
+// A value as the view shows it in element `id`, its machine text (the
+// copies') kept with it.
+function showValue(id, v) {
+  const e = $(id);
+  e.replaceChildren(el("span", "value-text", v.shown), v.settled ? "" : UNSETTLED_DIGIT);
+  e.dataset.text = v.text;
+}
+function showCount(id, shownText, value) {
+  const e = $(id);
+  e.replaceChildren(el("span", "value-text", shownText));
+  e.dataset.text = String(value);
+}
 
 function el(tag, className, text) {
   const e = document.createElement(tag);
@@ -144,7 +156,9 @@ function ask(fn, args, show, label) {
   questions.ask(fn, args, (result) => {
     if (label) searching.delete(label);
     showProgress();
-    show(result);
+    // The module's own failure ("計算できませんでした…") in its part's place.
+    if (result.error) problem(label === "抜取検査" ? "PPlanSummary" : label ? "PSizeSummary" : "PPowerSummary", result.error);
+    else show(result);
     setBusy(pending - 1);
   }, (n) => {
     if (!label) return;
@@ -155,7 +169,7 @@ function ask(fn, args, show, label) {
 
 const TEXT_IDS = ["PPowerSummary", "PRegion", "PSize", "PPowerValue", "PCurveText", "PSizeSummary", "PSizeN",
                   "PSizeRegion", "PSizeSize", "PSizePower", "PApprox", "PNText", "PPlanSummary", "PPlanN", "PPlanC",
-                  "PAcceptAql", "PAcceptLtpd", "PRisks", "POcText", "POcTableProblem"];
+                  "PAcceptAql", "PAcceptLtpd", "PRisks", "POcText"];
 
 function clearResults() {
   for (const id of TEXT_IDS) {
@@ -184,18 +198,19 @@ function compute() {
   root.dataset.generation = String(questions.begin());
   setBusy(0);
   clearResults();
+  problems.clear();
   const [p0, p1, n, alpha, power, aql, qalpha, ltpd, beta, tablePs] = FIELDS.map(([id]) => field(id));
-  ask("tolmav_plan_power", [p0, p1, n, alpha], (result) => {
-    if (result.error) problem("PPowerSummary", result.error);
-    else showPower(result);
+  const digits = $("PDigits").value;
+  // Each answer names the fields it could not use; those are marked at
+  // their fields, and the part that needed them stays empty.
+  ask("tolmav_plan_power", [p0, p1, n, alpha, digits], (result) => {
+    if (!problems.take(result)) showPower(result);
   });
-  ask("tolmav_plan_sample_size", [p0, p1, alpha, power], (result) => {
-    if (result.error) problem("PSizeSummary", result.error);
-    else showSampleSize(result);
+  ask("tolmav_plan_sample_size", [p0, p1, alpha, power, digits], (result) => {
+    if (!problems.take(result)) showSampleSize(result);
   }, "必要な標本数");
-  ask("tolmav_plan_plan", [aql, qalpha, ltpd, beta, tablePs], (result) => {
-    if (result.error) problem("PPlanSummary", result.error);
-    else showPlan(result);
+  ask("tolmav_plan_plan", [aql, qalpha, ltpd, beta, tablePs, digits], (result) => {
+    if (!problems.take(result)) showPlan(result);
   }, "抜取検査");
 }
 
@@ -235,8 +250,8 @@ function showPower(result) {
   const t = result.test;
   $("PPowerSummary").textContent = t.summary;
   $("PRegion").textContent = t.region;
-  $("PSize").textContent = valueText(t.size);
-  $("PPowerValue").textContent = valueText(t.power);
+  showValue("PSize", t.size);
+  showValue("PPowerValue", t.power);
   $("PPowerR").append(formula("R 棄却域の k", t.criticalR), formula("R 大きさ", t.sizeR), formula("R 検出力", t.powerR));
   for (const note of result.notes) $("PPowerNotes").append(el("li", "", note));
   // Power against p1 for this n and region, with p0 (where it is the size)
@@ -257,7 +272,7 @@ function showPower(result) {
   $("PCurveChart").replaceChildren(...f.parts);
   $("PCurveChart").data = {ps: result.ps, values: result.curve, p0: result.p0Value, p1: result.p1Value};
   $("PCurveFigure").hidden = false;
-  $("PCurveText").textContent = "n = " + t.n + "、棄却域 " + t.region + " のとき、本当の p（横軸）で棄却する確率（縦軸、" +
+  $("PCurveText").textContent = "n = " + t.nShown + "、棄却域 " + t.region + " のとき、本当の p（横軸）で棄却する確率（縦軸、" +
     result.ps.length + " 点）。縦線が p0 = " + result.p0 + "（そこでの値が実際の大きさ）、点が p1 = " + result.p1 +
     "、破線が α = " + result.alpha + "。";
 }
@@ -269,13 +284,17 @@ function showSampleSize(result) {
   }
   const t = result.test;
   $("PSizeSummary").textContent = result.summary;
-  $("PSizeN").textContent = String(result.n);
+  showCount("PSizeN", result.nShown, result.n);
   $("PSizeRegion").textContent = t.region;
-  $("PSizeSize").textContent = valueText(t.size);
-  $("PSizePower").textContent = valueText(t.power);
+  showValue("PSizeSize", t.size);
+  showValue("PSizePower", t.power);
   const approx = result.approximation;
-  $("PApprox").textContent = approx === 0 ? "なし（公式の z が倍精度の範囲を超えます）" : approx + (approx === result.n ? "（この場合は正確な n と同じ）" :
-                                        "（正確な n より " + Math.abs(approx - result.n) + (approx < result.n ? " 小さい）" : " 大きい）"));
+  // The difference is a count below 2^31 (grouped as the module groups).
+  const grouped = (count) => String(count).replace(/\B(?=(\d{3})+$)/g, ",");
+  $("PApprox").textContent = approx === 0 ? "なし（公式の z が倍精度の範囲を超えます）" :
+    result.approximationShown + (approx === result.n ? "（この場合は正確な n と同じ）" :
+      "（正確な n より " + grouped(Math.abs(approx - result.n)) + (approx < result.n ? " 小さい）" : " 大きい）"));
+  $("PApprox").dataset.text = String(approx);
   $("PSizeR").append(formula("R", result.r), formula("R 検出力", t.powerR));
   // Power against n around the answer, each n a dot joined by a line, the
   // target power and the answer marked.
@@ -315,10 +334,10 @@ function showPlan(result) {
     return;
   }
   $("PPlanSummary").textContent = result.summary;
-  $("PPlanN").textContent = String(result.n);
-  $("PPlanC").textContent = String(result.c);
-  $("PAcceptAql").textContent = valueText(result.acceptAql);
-  $("PAcceptLtpd").textContent = valueText(result.acceptLtpd);
+  showCount("PPlanN", result.nShown, result.n);
+  showCount("PPlanC", result.cShown, result.c);
+  showValue("PAcceptAql", result.acceptAql);
+  showValue("PAcceptLtpd", result.acceptLtpd);
   $("PRisks").textContent = result.risks;
   $("PPlanR").append(formula("R P(合格)", result.acceptR), formula("R 探索", result.planR));
   for (const note of result.notes) $("PPlanNotes").append(el("li", "", note));
@@ -338,19 +357,20 @@ function showPlan(result) {
   $("POcChart").replaceChildren(...f.parts);
   $("POcChart").data = {ps: result.ps, values: result.oc, n: result.n, c: result.c};
   $("POcFigure").hidden = false;
-  $("POcText").textContent = "n = " + result.n + "、c = " + result.c + " の OC曲線 P(X ≤ " + result.c + "; " + result.n +
+  $("POcText").textContent = "n = " + result.nShown + "、c = " + result.cShown + " の OC曲線 P(X ≤ " + result.c + "; " + result.n +
     ", p)（横軸 p = 0〜" + String(top) + "、" + result.ps.length + " 点）。丸が (AQL, 1 − α) = (" +
     result.aql + ", " + Number((1 - result.alphaValue).toPrecision(12)) + ") と (LTPD, β) = (" + result.ltpd + ", " +
     result.beta + ")。曲線は左の丸の上、右の丸の下を通ります。";
-  if (result.tableProblem) {
-    problem("POcTableProblem", result.tableProblem);
-    return;
-  }
+  // A 表の p that cannot be used is marked at its field; the plan stands.
+  if (result.problems) return;
   const body = $("POcTable").tBodies[0];
   for (const row of result.table) {
     const tr = el("tr");
     tr.dataset.p = row.p;
-    tr.append(el("td", "plan-p", row.p), el("td", "plan-accept", valueText(row.value)));
+    const accept = el("td", "plan-accept");
+    accept.append(el("span", "value-text", row.value.shown), row.value.settled ? "" : UNSETTLED_DIGIT);
+    accept.dataset.text = row.value.text;
+    tr.append(el("td", "plan-p value-text", row.pShown), accept);
     const code = el("td");
     code.append(el("code", "", row.r));
     tr.append(code);
@@ -363,6 +383,7 @@ function showPlan(result) {
 export function fields() {
   const out = {};
   for (const [id, key] of FIELDS) out[key] = field(id);
+  out.pd = $("PDigits").value;
   return out;
 }
 
@@ -371,6 +392,7 @@ export function setFields(texts) {
   for (const [id, key] of FIELDS) {
     if (texts[key] !== undefined) $(id).value = texts[key];
   }
+  if (texts.pd !== undefined) $("PDigits").value = digitsText(texts.pd);
   compute();
 }
 
@@ -381,6 +403,12 @@ export function start(element, texts = {}) {
   style.href = new URL("section.css", import.meta.url).href;
   document.head.append(style);
   root.innerHTML = MARKUP;
+  const ids = FIELDS.map(([id]) => id);
+  fieldBoxes(ids);
+  problems = new FieldProblems(ids);
+  const digits = digitsChoice($("PDigitsBox"), "PDigits");
+  digits.value = digitsText(texts.pd ?? "");
+  digits.addEventListener("change", compute);
   for (const [id, key, initial] of FIELDS) {
     const input = $(id);
     Object.assign(input, {type: "text", autocomplete: "off", spellcheck: false});
