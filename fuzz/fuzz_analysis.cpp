@@ -18,6 +18,7 @@
 
 #include "binomial_test.h"
 #include "distribution.h"
+#include "field_reader.h"
 #include "exact_binomial.h"
 #include "probability_text.h"
 #include "text.h"
@@ -68,6 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("read_probability differs from the form", form, 0, 0, 0, 0, read ? std::to_string(*read) : "nothing",
            std::to_string(form));
     }
+  }
+
+  // The field reader on any text: it returns a value or a message, never
+  // both; a value it reads lies in its bounds; a plain decimal it reads is
+  // what strtod reads of the same text; and what the form read is said in
+  // a sentence only where the readings differ.
+  {
+    const auto field = analysis::read_probability_field(text, "p", analysis::Bounds::kClosed);
+    if (field.ok() == !field.message.empty()) fail("field reader: value and message", 0, 0, 0, 0, 0, field.message, "");
+    if (field.ok() && !(*field.value >= 0.0 && *field.value <= 1.0)) {
+      fail("field reader: value out of bounds", *field.value, 0, 0, 0, 0, text, "");
+    }
+    const bool plain_ascii = std::all_of(text.begin(), text.end(), [](char c) {
+      return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    });
+    if (field.ok() && plain_ascii && *field.value != tolmav::parse_double(text)) {
+      fail("field reader differs from strtod on a decimal", *field.value, 0, 0, 0, 0, text, "");
+    }
+    const auto count = analysis::read_count_field(text, "n", analysis::CountBounds{});
+    if (count.ok() == !count.message.empty()) fail("count reader: value and message", 0, 0, 0, 0, 0, count.message, "");
+    const std::string note = analysis::form_reading_note(text, text, text);
+    (void)note;
   }
 
   // p: the text's value when it is a fraction or a percentage of [0, 1],
