@@ -479,6 +479,7 @@ Value poisson_range(double p, std::int32_t n, std::int64_t a, std::int64_t b, in
   a = std::max<std::int64_t>(a, 0);
   if (a > b) return exactly(Big(0));
   if (p == 0.0 || n == 0) return exactly(Big(a == 0 ? 1 : 0));  // Po(0): all at 0
+  if (a == 0 && b == kNoEnd) return exactly(Big(1));
   if (a > kPoissonFar) return {Big(0), Big(0), true};
   const Big lambda = Big(n) * Big(p);  // exact: 31 + 53 bits
   const double lambda_d = lambda.convert_to<double>();
@@ -639,6 +640,8 @@ bool fill(Approximation& out, const Value& approx, const Value& exact, int digit
     Value ratio;
     if (approx.below) {
       ratio = {Big(-1), Big(0x1p-1000), false};
+    } else if (approx.value == 0 && approx.bound == 0) {
+      ratio = exactly(Big(-1));
     } else if (difference.bound == 0 && exact.bound == 0) {
       ratio = exactly(difference.value / exact.value);  // of 0, 1/2 and 1: 0, +-1/2, +-1
     } else {
@@ -876,22 +879,36 @@ MarginSize margin_size(double e, double level, double p, int digits) {
     to = n.convert_to<std::int64_t>();
   };
   store(ceiling(Rational(196, 100) * Rational(196, 100) * scale), out.n_textbook, out.too_large_textbook);
-  // z to 30 digits, within half a unit of its last digit.
-  const Rounded z30 = normal_quantile(level, kMaxDigits);
-  if (z30.kind != Rounded::Kind::kDigits) return out;
-  const std::int64_t places = kMaxDigits - 1 - z30.exponent;
-  Rational unit(1);
-  if (places >= 0) {
-    unit = Rational(Integer(1), power_of_ten(places));
+  Rational low, high, middle;
+  bool z_settled = true;
+  if (level < 0x1p-200) {
+    // Phi(z) - 1/2 = L/2 is z phi(0) (1 - z^2/6 + ...): z = L sqrt(pi/2)
+    // within a relative z^2 < 2^-398, and sqrt(pi/2) within 10^-39 here.
+    const Rational c_low(Integer("12533141373155002512078826424055226265034"), power_of_ten(40));
+    const Rational c_high(Integer("12533141373155002512078826424055226265035"), power_of_ten(40));
+    low = Rational(level) * c_low;
+    high = Rational(level) * c_high * Rational(Integer(1) + (Integer(1) << 300), Integer(1) << 300);
+    middle = (low + high) / 2;
+    const Big z = Big(level) * sqrt(boost::math::constants::half_pi<Big>());
+    if (auto r = decide(Estimate{z, 0x1p-240}, digits)) {
+      out.z = *r;
+    } else {
+      out.z = nearest(Estimate{z, 0}, digits);
+      out.z.settled = z_settled = false;
+    }
   } else {
-    unit = Rational(power_of_ten(-places));
+    // z to 30 digits, within half a unit of its last digit.
+    const Rounded z30 = normal_quantile(level, kMaxDigits);
+    const std::int64_t places = kMaxDigits - 1 - z30.exponent;
+    const Rational unit = places >= 0 ? Rational(Integer(1), power_of_ten(places)) : Rational(power_of_ten(-places));
+    middle = Rational(Integer(z30.digits)) * unit;
+    low = middle - unit / 2;
+    high = middle + unit / 2;
+    z_settled = z30.settled && z30.kind == Rounded::Kind::kDigits;
   }
-  const Rational middle = Rational(Integer(z30.digits)) * unit;
-  const Rational low = middle - unit / 2;
-  const Rational high = middle + unit / 2;
   const Integer n_low = ceiling(low * low * scale);
   const Integer n_high = ceiling(high * high * scale);
-  out.settled = n_low == n_high && z30.settled;
+  out.settled = n_low == n_high && z_settled;
   store(out.settled ? n_low : ceiling(middle * middle * scale), out.n, out.too_large);
   return out;
 }
