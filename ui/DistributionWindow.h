@@ -1,15 +1,21 @@
-// The second window, "分布と確率": for the p, n, r texts (read as the form
-// reads them, p also as 1/50 or 2 %) the five tails with their captions, spreadsheet formulas and R
-// expressions, P(a <= X <= b) for a range, the mean, variance and standard
-// deviation, a bar chart and a table of P(X = i) around r (or over a..b),
-// the lower quantile for an alpha and the trials needed for a target; and
-// the form's two lines of its last run beside their true values, marked
-// where they differ. Every number comes from the analysis library
-// (analysis/distribution.h), printed to 10 significant digits as it prints
-// them, and is computed on a worker thread of the window after each change
-// of a field; this class only lays them out. A second tab, 検定と推定
-// (EstimateView), tests p = p0 and estimates p for the n and r of each run;
-// a third, 検出力と抜取検査 (PlanView), plans: power, sample size, sampling plan.
+// The second window, "分布と確率": for the p, n, r texts (read by the field
+// reader: 0.5, 1/6, 50 %, full-width digits; counts as 60 or 1,000) the five
+// tails with their captions, spreadsheet formulas and R expressions,
+// P(a <= X <= b) for a range, the mean, variance and standard deviation, a
+// bar chart and a table of P(X = i) around r (or over a..b), the lower
+// quantile for an alpha and the trials needed for a target; and the form's
+// two lines of its last run beside their true values at the p, n, r the
+// form read (strtod/atol), marked where they differ, with a sentence where
+// the form read a text otherwise than the fields beside it. A text that
+// cannot be used is marked at its field, its message right under it, and
+// nothing is computed from it. Every number comes from the analysis library
+// (analysis/distribution.h) to the digits chosen (6 at first), written as
+// people write numbers (analysis/number_display.h) while copies and CSV keep
+// the library's machine form; it is computed on a worker thread of the
+// window after each change of a field; this class only lays them out. A
+// second tab, 検定と推定 (EstimateView), tests p = p0 and estimates p for the
+// n and r of each run; a third, 検出力と抜取検査 (PlanView), plans: power,
+// sample size, sampling plan.
 #pragma once
 
 #include <QString>
@@ -23,9 +29,12 @@
 #include <utility>
 #include <vector>
 
+#include "FieldWidgets.h"
+
 class QBarSet;
 class QChart;
 class QChartView;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +71,11 @@ class DistributionWindow : public QWidget {
   QLineEdit* bEdit() const { return bEdit_; }
   QLineEdit* alphaEdit() const { return alphaEdit_; }
   QLineEdit* targetEdit() const { return targetEdit_; }
+  // The digits the values are shown and copied to.
+  QComboBox* digitsChoice() const { return digits_; }
+  // A line for what no field stands for (a CSV that could not be saved, a
+  // computation that failed); a field's own message stands under it
+  // (tabs::messageOf).
   QLabel* message() const { return message_; }
   // Line 0..4 of the tails (=, <=, <, >=, >, the order shown), column 0..4:
   // caption, symbol, value, spreadsheet formula, R expression.
@@ -75,6 +89,9 @@ class DistributionWindow : public QWidget {
   // The heading of the form's lines, naming the p, n, r of the run they
   // belong to; empty while they are not shown.
   QLabel* formHeading() const { return formHeading_; }
+  // What the form read where that differs from the fields' reading
+  // (form_reading_note); empty otherwise.
+  QLabel* formNote() const { return formNote_; }
   // The tabs 分布と確率 and 検定と推定, and the latter's view.
   QTabWidget* tabs() const { return tabs_; }
   EstimateView* estimateView() const { return estimate_; }
@@ -109,19 +126,26 @@ class DistributionWindow : public QWidget {
   // the form's lines when the p, n, r texts are those of its run.
   struct Texts {
     QString fields[7];
+    bool formRun = false;
     QString formLines[2];
+    int digits = 6;
   };
   // Everything the window shows, as texts; computed off the window's thread.
   struct Results {
     bool valid = false;
     QString message;
+    QString problems[7];  // each field's message, empty when it is used
     QString tails[5][5];
+    QString tailCopies[5];
     QString range[5];
+    QString rangeCopy;
     QString formLines[2][3];
     QString formHeading;
+    QString formNote;
     QString moments;
     std::int64_t first = 0;
     std::vector<std::array<QString, 4>> rows;
+    std::vector<std::array<QString, 4>> copies;
     std::vector<double> heights;
     std::vector<bool> shaded;
     int rIndex = -1;
@@ -146,11 +170,14 @@ class DistributionWindow : public QWidget {
   QLineEdit* bEdit_;
   QLineEdit* alphaEdit_;
   QLineEdit* targetEdit_;
+  tabs::Field fields_[7];
+  QComboBox* digits_;
   QLabel* message_;
   QLabel* tailCells_[5][5];
   QLabel* rangeCells_[5];
   QLabel* formLineCells_[2][3];
   QLabel* formHeading_;
+  QLabel* formNote_;
   QLabel* moments_;
   QLabel* quantile_;
   QLabel* trials_;

@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,8 @@
 #include "coverage.h"
 #include "estimate_texts.h"
 #include "estimate_view.h"
+#include "field_reader.h"
+#include "number_display.h"
 #include "intervals.h"
 #include "question_texts.h"
 
@@ -33,7 +36,6 @@ namespace analysis = tolmav::analysis;
 
 namespace {
 
-constexpr int kDigits = analysis::kDefaultDigits;
 // At most this many bars of B(n, p0); their i named up to kNamedBars.
 constexpr int kNullBars = 121;
 constexpr int kNamedBars = 61;
@@ -42,7 +44,11 @@ constexpr int kMethods = static_cast<int>(analysis::kMethods.size());
 using tabs::heading;
 using tabs::q;
 using tabs::selectable;
+using tabs::copyText;
+using tabs::count;
 using tabs::text;
+
+QString shownDouble(double value) { return QString::fromStdString(analysis::shown_double(value)); }
 
 // The colour of each method's curve, in the table's order.
 const QColor kColours[kMethods] = {QColor(0x1f, 0x5f, 0xa8), QColor(0xc4, 0x2b, 0x1c), QColor(0x0f, 0x7b, 0x0f),
@@ -60,18 +66,26 @@ double coverageFloor(double level) {
 
 EstimateView::EstimateView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
-  auto* fields = new QHBoxLayout;
+  tabs::FieldGrid fields(this, 5);
   const QString captions[5] = {QStringLiteral("n"), QStringLiteral("r"), QStringLiteral("p0"),
                                QStringLiteral("信頼水準 L"), QStringLiteral("有意水準 α")};
   const QString initial[5] = {QString(), QString(), QStringLiteral("0.5"), QStringLiteral("0.95"),
                               QStringLiteral("0.05")};
   for (int k = 0; k < 5; ++k) {
-    fields->addWidget(new QLabel(captions[k], this));
-    edits_[k] = new QLineEdit(initial[k], this);
-    fields->addWidget(edits_[k]);
+    fields_[k] = fields.add(0, k, captions[k], initial[k]);
+    edits_[k] = fields_[k].edit;
   }
-  layout->addLayout(fields);
+  {
+    auto* place = new QHBoxLayout;
+    place->addStretch();
+    place->addWidget(new QLabel(QStringLiteral("有効桁数"), this));
+    digits_ = tabs::digitsChoice(this);
+    place->addWidget(digits_);
+    fields.layout()->addLayout(place, 0, 10);
+  }
+  layout->addLayout(fields.layout());
   message_ = new QLabel(this);
+  message_->setWordWrap(true);
   message_->setVisible(false);
   layout->addWidget(message_);
 
@@ -132,6 +146,11 @@ EstimateView::EstimateView(QWidget* parent) : QWidget(parent) {
   body->addStretch();
 
   for (QLineEdit* edit : edits_) connect(edit, &QLineEdit::textChanged, this, &EstimateView::recompute);
+  connect(digits_, &QComboBox::currentIndexChanged, this, &EstimateView::recompute);
+  // Ctrl+C on a p-value or the table copies the machine form.
+  auto* machineCopy = new tabs::MachineCopy(this);
+  for (int line = 0; line < 4; ++line) machineCopy->watch(pValueCells_[line][1]);
+  machineCopy->watch(intervals_);
   worker_ = std::thread(&EstimateView::work, this);
   recompute();
 }
@@ -164,6 +183,7 @@ std::uint64_t EstimateView::computingGeneration() const {
 void EstimateView::recompute() {
   Texts texts;
   for (int k = 0; k < 5; ++k) texts.fields[k] = ownCopy(edits_[k]->text());
+  texts.digits = tabs::digitsOf(digits_);
   const std::uint64_t generation = ++generation_;
   {
     const std::lock_guard lock(mutex_);
@@ -242,41 +262,52 @@ void EstimateView::takeOutputs() {
 
 EstimateView::Results EstimateView::compute(const Texts& texts) {
   Results out;
+  const int digits = texts.digits;
   const analysis::EstimateInputs in =
       analysis::read_estimate_inputs(texts.fields[0].toStdString(), texts.fields[1].toStdString(),
                                      texts.fields[2].toStdString(), texts.fields[3].toStdString(),
                                      texts.fields[4].toStdString());
+  // Each message at its field.
+  if (!in.count_problem.empty()) out.problems[in.count_field == "r" ? 1 : 0] = q(in.count_problem);
+  if (in.count_field == "n") {
+    // r cannot be held against n then, but a text that is no count at all
+    // is said at once.
+    const analysis::FieldValue<std::int64_t> r =
+        analysis::read_count_field(texts.fields[1].toStdString(), "r", analysis::CountBounds{0, 2147483647, ""});
+    out.problems[1] = q(r.message);
+  }
+  out.problems[2] = q(in.p0_problem);
+  out.problems[3] = q(in.level_problem);
+  out.problems[4] = q(in.alpha_problem);
   if (texts.fields[0].trimmed().isEmpty() && texts.fields[1].trimmed().isEmpty()) {
     out.message = QStringLiteral("フォームで EXCUTE すると n と r がここに入ります");
     return out;
   }
   if (!in.count_problem.empty()) {
-    out.message = q(in.count_problem);
+    out.message = QStringLiteral("%1 の欄を直すと検定と推定を計算します").arg(q(in.count_field));
     return out;
   }
   out.n = in.n;
 
   // The test: hypotheses, the four p-values with their regions.
   if (!in.p0_problem.empty() || !in.alpha_problem.empty()) {
-    out.hypotheses = q(in.p0_problem.empty() ? in.alpha_problem : in.p0_problem);
+    out.hypotheses = QStringLiteral("%1 の欄を直すと検定を計算します")
+                         .arg(in.p0_problem.empty() ? QStringLiteral("有意水準 α") : QStringLiteral("p0"));
   } else {
     out.testValid = true;
-    const QString p0 = q(analysis::shortest_text(in.p0));
+    const QString p0 = shownDouble(in.p0);
     out.hypotheses = QStringLiteral("%1、対立仮説 p < %2（片側）、p > %2（片側）、p ≠ %2（両側）。X ~ B(%3, %2)、r = %4、有意水準 α = %5")
-                         .arg(q(analysis::null_hypothesis(in.p0)), p0)
-                         .arg(in.n)
-                         .arg(in.r)
-                         .arg(q(analysis::shortest_text(in.alpha)));
-    const analysis::BinomialTest test = analysis::binomial_test(in.p0, in.n, in.r, kDigits);
+                         .arg(q(analysis::null_hypothesis(in.p0)), p0, count(in.n), count(in.r), shownDouble(in.alpha));
+    const analysis::BinomialTest test = analysis::binomial_test(in.p0, in.n, in.r, digits);
     using analysis::Alternative;
     analysis::RejectionRegion regions[4] = {
-        analysis::rejection_region(in.p0, in.n, in.alpha, Alternative::kLess, kDigits),
-        analysis::rejection_region(in.p0, in.n, in.alpha, Alternative::kGreater, kDigits),
-        analysis::rejection_region(in.p0, in.n, in.alpha, Alternative::kTwoSided, kDigits),
+        analysis::rejection_region(in.p0, in.n, in.alpha, Alternative::kLess, digits),
+        analysis::rejection_region(in.p0, in.n, in.alpha, Alternative::kGreater, digits),
+        analysis::rejection_region(in.p0, in.n, in.alpha, Alternative::kTwoSided, digits),
         // Equal tails: each one-sided test at alpha / 2.
-        analysis::rejection_region(in.p0, in.n, in.alpha / 2, Alternative::kLess, kDigits)};
+        analysis::rejection_region(in.p0, in.n, in.alpha / 2, Alternative::kLess, digits)};
     regions[3].high_start =
-        analysis::rejection_region(in.p0, in.n, in.alpha / 2, Alternative::kGreater, kDigits).high_start;
+        analysis::rejection_region(in.p0, in.n, in.alpha / 2, Alternative::kGreater, digits).high_start;
     const analysis::Rounded* values[4] = {&test.less, &test.greater, &test.two_sided, &test.central};
     for (int k = 0; k < 4; ++k) {
       const analysis::PValue which = analysis::kPValues[k];
@@ -286,6 +317,7 @@ EstimateView::Results EstimateView::compute(const Texts& texts) {
       QString* cells = out.pValues[k];
       cells[0] = q(words.caption);
       cells[1] = text(*values[k]);
+      out.pValueCopies[k] = copyText(*values[k]);
       cells[2] = QStringLiteral("対立仮説 ") + q(words.alternative);
       cells[3] = q(analysis::decision_text(which, rejected, in.p0, in.alpha));
       cells[4] = QStringLiteral("棄却域 ") + q(analysis::region_text(in.n, region.low_end, region.high_start));
@@ -302,10 +334,9 @@ EstimateView::Results EstimateView::compute(const Texts& texts) {
       out.rIndex = std::clamp(out.rIndex, 0, static_cast<int>(chart.bars.size()) - 1);
     }
     out.nullTitle = QStringLiteral("B(%1, %2) の P(X = i)（色の濃い棒は両側検定の棄却域%3）")
-                        .arg(in.n)
-                        .arg(p0)
-                        .arg(chart.step > 1 ? QStringLiteral("、i を %1 おきに").arg(chart.step) : QString());
-    if (!chart.r_inside) out.nullTitle += QStringLiteral("　r = %1 はグラフの外").arg(in.r);
+                        .arg(count(in.n), p0,
+                             chart.step > 1 ? QStringLiteral("、i を %1 おきに").arg(count(chart.step)) : QString());
+    if (!chart.r_inside) out.nullTitle += QStringLiteral("　r = %1 はグラフの外").arg(count(in.r));
     QStringList notes;
     for (const std::string& note : analysis::test_notes()) notes << QStringLiteral("・") + q(note);
     out.notes = notes.join(QLatin1Char('\n'));
@@ -313,7 +344,7 @@ EstimateView::Results EstimateView::compute(const Texts& texts) {
 
   // The estimate and the intervals.
   if (!in.level_problem.empty()) {
-    out.estimate = q(in.level_problem);
+    out.estimate = QStringLiteral("信頼水準 L の欄を直すと推定を計算します");
     return out;
   }
   out.intervalsValid = true;
@@ -321,20 +352,21 @@ EstimateView::Results EstimateView::compute(const Texts& texts) {
   const analysis::FormulaTexts estimate = analysis::estimate_formulas(in.n, in.r);
   const analysis::FormulaTexts z = analysis::quantile_formulas(in.level);
   out.estimate = QStringLiteral("点推定 r/n = %1（R %2、表計算 %3）　z = Φ⁻¹((1 + L)/2) = %4（R %5、表計算 %6）")
-                     .arg(text(analysis::point_estimate(in.n, in.r, kDigits)), q(estimate.r), q(estimate.spreadsheet),
-                          text(analysis::normal_quantile(in.level, kDigits)), q(z.r), q(z.spreadsheet));
+                     .arg(text(analysis::point_estimate(in.n, in.r, digits)), q(estimate.r), q(estimate.spreadsheet),
+                          text(analysis::normal_quantile(in.level, digits)), q(z.r), q(z.spreadsheet));
   QStringList notes;
   bool unsettled = false;
   for (int k = 0; k < kMethods; ++k) {
     const analysis::Method method = analysis::kMethods[static_cast<std::size_t>(k)];
-    const analysis::ConfidenceInterval ci = analysis::confidence_interval(method, in.n, in.r, in.level, kDigits);
+    const analysis::ConfidenceInterval ci = analysis::confidence_interval(method, in.n, in.r, in.level, digits);
     const analysis::MethodTexts words = analysis::method_texts(method, in.n, in.r, in.level);
     out.methodNames[k] = q(words.japanese);
     out.intervals[k][0] = q(words.japanese) + QLatin1Char('\n') + q(words.english);
     // An end whose last digit is unsettled is marked, and said once below.
     const analysis::Rounded* ends[2] = {&ci.low, &ci.high};
     for (int e = 0; e < 2; ++e) {
-      out.intervals[k][1 + e] = q(analysis::format(*ends[e]));
+      out.intervals[k][1 + e] = text(*ends[e]);
+      out.intervalCopies[k][e] = copyText(*ends[e]);
       if (!ends[e]->settled) {
         out.intervals[k][1 + e] += QStringLiteral(" ※");
         unsettled = true;
@@ -378,6 +410,7 @@ void EstimateView::showResults(const Results& results) {
   for (int k = 0; k < kMethods; ++k) methodNames_[k] = results.methodNames[k];
   message_->setText(results.message);
   message_->setVisible(!results.message.isEmpty());
+  for (int k = 0; k < 5; ++k) tabs::setProblem(fields_[k], results.problems[k]);
   body_->setVisible(results.message.isEmpty());
   if (!results.message.isEmpty()) return;
 
@@ -388,6 +421,7 @@ void EstimateView::showResults(const Results& results) {
   if (results.testValid) {
     for (int line = 0; line < 4; ++line) {
       for (int column = 0; column < 7; ++column) pValueCells_[line][column]->setText(results.pValues[line][column]);
+      tabs::setValue(pValueCells_[line][1], results.pValues[line][1], results.pValueCopies[line]);
     }
     nullFirst_ = results.bars.empty() ? 0 : results.bars.front().i;
     nullStep_ = results.step;
@@ -436,7 +470,10 @@ void EstimateView::showResults(const Results& results) {
     for (int row = 0; row < kMethods; ++row) {
       for (int column = 0; column < 5; ++column) {
         auto* item = new QTableWidgetItem(results.intervals[row][column]);
-        if (column == 1 || column == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (column == 1 || column == 2) {
+          item->setData(Qt::UserRole, results.intervalCopies[row][column - 1]);
+          item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
         intervals_->setItem(row, column, item);
       }
     }
@@ -451,7 +488,7 @@ void EstimateView::showResults(const Results& results) {
     coverageChart_->addAxis(xAxis, Qt::AlignBottom);
     coverageChart_->addAxis(yAxis, Qt::AlignLeft);
     auto* nominal = new QLineSeries;
-    nominal->setName(QStringLiteral("名目の L = %1").arg(QString::fromStdString(analysis::shortest_text(level_))));
+    nominal->setName(QStringLiteral("名目の L = %1").arg(shownDouble(level_)));
     nominal->append(0.0, level_);
     nominal->append(1.0, level_);
     QPen pen(Qt::black, 1.5, Qt::DashLine);
@@ -459,7 +496,8 @@ void EstimateView::showResults(const Results& results) {
     coverageChart_->addSeries(nominal);
     nominal->attachAxis(xAxis);
     nominal->attachAxis(yAxis);
-    coverageChart_->setTitle(QStringLiteral("n = %1 で区間が p を含む確率（p は 0〜1 の %2 点）").arg(n_).arg(coverageCount_ + 1));
+    coverageChart_->setTitle(
+        QStringLiteral("n = %1 で区間が p を含む確率（p は 0〜1 の %2 点）").arg(count(n_), count(coverageCount_ + 1)));
     coverageCaption_->setText(QStringLiteral("計算中（0/%1）").arg(curvesExpected_));
   }
 }

@@ -4,9 +4,14 @@
 // region, and a chart of B(n, p0) with the two-sided region shaded and r
 // marked), the point estimate and the six intervals for p at level L (names,
 // ends, R and spreadsheet forms, notes), and a chart of each interval's
-// actual coverage against p with the nominal L. Every value comes from the
-// analysis library, printed to 10 significant digits, and its words from
-// analysis/estimate_texts.h, as on the page; it is computed on a worker
+// actual coverage against p with the nominal L. The fields are read by the
+// field reader (analysis/field_reader.h); a text that cannot be used is
+// marked at its field with its message right under it, and what it feeds
+// is not computed. Every value comes from the analysis library to the
+// digits chosen (6 at first), written as people write numbers
+// (analysis/number_display.h; Ctrl+C on a value or the table copies the
+// library's machine form), and its words from analysis/estimate_texts.h, as
+// on the page; it is computed on a worker
 // thread of the view after each change of a field, the coverage curves one
 // method after another, each drawn as it comes.
 #pragma once
@@ -22,9 +27,12 @@
 #include <utility>
 #include <vector>
 
+#include "FieldWidgets.h"
+
 class QBarSet;
 class QChart;
 class QChartView;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -46,15 +54,20 @@ class EstimateView : public QWidget {
   QLineEdit* p0Edit() const { return edits_[2]; }
   QLineEdit* levelEdit() const { return edits_[3]; }
   QLineEdit* alphaEdit() const { return edits_[4]; }
-  // The message for n and r that cannot be used; the view shows nothing else then.
+  // Field 0..4 (n, r, p0, L, α): the message under it, empty when its text is used.
+  QLabel* fieldMessage(int field) const { return fields_[field].message; }
+  QComboBox* digitsChoice() const { return digits_; }
+  // A line for what no field stands for (n and r still empty before a run
+  // of the form, a computation that failed); the view shows nothing else
+  // while n or r cannot be used.
   QLabel* message() const { return message_; }
-  // The hypotheses, or the message for p0 or α.
+  // The hypotheses, or which field the test waits for.
   QLabel* hypotheses() const { return hypotheses_; }
   // Line 0..3 (P(X <= r), P(X >= r), two-sided exact, two-sided equal
   // tails), column 0..6: caption, value, alternative, decision, region, R
   // expression, spreadsheet formula.
   QLabel* pValueCell(int line, int column) const { return pValueCells_[line][column]; }
-  // The point estimate and z, or the message for L.
+  // The point estimate and z, or which field the estimate waits for.
   QLabel* estimateLine() const { return estimate_; }
   // Row 0..5 (the methods in the library's order), column 0..4: name
   // (Japanese, then English on a second line), low end, high end, R
@@ -91,6 +104,7 @@ class EstimateView : public QWidget {
  private:
   struct Texts {
     QString fields[5];  // n, r, p0, L, alpha
+    int digits = 6;
   };
   struct Bar {
     std::int64_t i = 0;
@@ -100,9 +114,11 @@ class EstimateView : public QWidget {
   // The test and the intervals as texts; computed off the view's thread.
   struct Results {
     QString message;
+    QString problems[5];  // each field's message
     bool testValid = false;
     QString hypotheses;
     QString pValues[4][7];
+    QString pValueCopies[4];
     std::vector<Bar> bars;
     std::int64_t step = 1;
     int rIndex = -1;
@@ -111,6 +127,7 @@ class EstimateView : public QWidget {
     bool intervalsValid = false;
     QString estimate;
     QString intervals[6][5];
+    QString intervalCopies[6][2];
     QString methodNames[6];
     QString methodNotes;
     double level = 0.0;
@@ -135,6 +152,8 @@ class EstimateView : public QWidget {
   void showCurve(const Curve& curve);
 
   QLineEdit* edits_[5];
+  tabs::Field fields_[5];
+  QComboBox* digits_;
   QLabel* message_;
   QWidget* body_;
   QLabel* hypotheses_;

@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +23,8 @@
 #include "AnalysisLock.h"
 #include "OwnCopy.h"
 #include "TabWidgets.h"
+#include "field_reader.h"
+#include "number_display.h"
 #include "plan_texts.h"
 #include "power.h"
 #include "question_texts.h"
@@ -31,12 +34,14 @@ namespace analysis = tolmav::analysis;
 
 namespace {
 
-constexpr int kDigits = analysis::kDefaultDigits;
-
+using tabs::copyText;
+using tabs::count;
 using tabs::heading;
 using tabs::q;
 using tabs::selectable;
 using tabs::text;
+
+QString shownDouble(double value) { return QString::fromStdString(analysis::shown_double(value)); }
 
 double seconds_now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -96,17 +101,25 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
                                      QStringLiteral("生産者危険 α"),   QStringLiteral("LTPD"),
                                      QStringLiteral("消費者危険 β"),   QStringLiteral("表の p（空欄なら自動）")};
   layout->addWidget(new QLabel(QStringLiteral("確率・水準・危険率は 0.05、1/20、5 % のどれでも入れられます。"), this));
-  auto* fields = new QGridLayout;
+  tabs::FieldGrid fields(this, 3);
   for (int k = 0; k < kFields; ++k) {
     // The test's five on the first rows, the plan's four below, the
-    // table's p on a row of its own (a list wants the width).
+    // table's p on a row of its own (a list wants the width); each
+    // field's message under it.
     const int row = k < 5 ? k / 3 : 2 + (k - 5) / 2;
     const int column = k < 5 ? k % 3 : (k - 5) % 2;
-    fields->addWidget(new QLabel(captions[k], this), row, 2 * column);
-    edits_[k] = new QLineEdit(QString::fromUtf8(initial[k]), this);
-    fields->addWidget(edits_[k], row, 2 * column + 1, 1, k == kFields - 1 ? 5 : 1);
+    fields_[k] = fields.add(row, column, captions[k], QString::fromUtf8(initial[k]), k == kFields - 1 ? 3 : 1);
+    edits_[k] = fields_[k].edit;
   }
-  layout->addLayout(fields);
+  {
+    auto* place = new QHBoxLayout;
+    place->addStretch();
+    place->addWidget(new QLabel(QStringLiteral("有効桁数"), this));
+    digits_ = tabs::digitsChoice(this);
+    place->addWidget(digits_);
+    fields.layout()->addLayout(place, 0, 6);
+  }
+  layout->addLayout(fields.layout());
   progress_ = new QLabel(this);
   layout->addWidget(progress_);
 
@@ -156,9 +169,6 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
   planR_ = selectable(this);
   layout->addWidget(planR_);
   chart(ocChart_);
-  ocTableProblem_ = new QLabel(this);
-  ocTableProblem_->setWordWrap(true);
-  layout->addWidget(ocTableProblem_);
   ocTable_ = new QTableWidget(0, 3, this);
   ocTable_->setHorizontalHeaderLabels({QStringLiteral("p"), QStringLiteral("P(合格)"), QStringLiteral("R")});
   ocTable_->verticalHeader()->hide();
@@ -171,6 +181,13 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
   layout->addStretch();
 
   for (QLineEdit* e : edits_) connect(e, &QLineEdit::textChanged, this, &PlanView::recompute);
+  connect(digits_, &QComboBox::currentIndexChanged, this, &PlanView::recompute);
+  // Ctrl+C on a value or the table copies the machine form.
+  auto* machineCopy = new tabs::MachineCopy(this);
+  for (QLabel* label : powerCells_) machineCopy->watch(label);
+  for (QLabel* label : sizeCells_) machineCopy->watch(label);
+  for (QLabel* label : planCells_) machineCopy->watch(label);
+  machineCopy->watch(ocTable_);
   worker_ = std::thread(&PlanView::work, this);
   recompute();
 }
@@ -187,6 +204,7 @@ PlanView::~PlanView() {
 void PlanView::recompute() {
   Texts texts;
   for (int k = 0; k < kFields; ++k) texts.fields[k] = ownCopy(edits_[k]->text());
+  texts.digits = tabs::digitsOf(digits_);
   const std::uint64_t generation = ++generation_;
   partsShown_ = 0;
   {
@@ -291,19 +309,69 @@ analysis::PlanInputs read(const QString (&f)[PlanView::kFields]) {
 struct TestCells {
   analysis::Power power;
   std::int64_t critical;
-  QString region, size, value;
+  QString region, size, value, sizeCopy, valueCopy;
   analysis::PowerTexts words;
 };
 
-TestCells testAt(const analysis::PlanInputs& in, std::int32_t n) {
-  TestCells t{analysis::power(in.p0, in.p1, n, in.alpha, kDigits), 0, {}, {}, {}, {}};
+TestCells testAt(const analysis::PlanInputs& in, std::int32_t n, int digits) {
+  TestCells t{analysis::power(in.p0, in.p1, n, in.alpha, digits), 0, {}, {}, {}, {}, {}, {}};
   t.critical = t.power.alternative == analysis::Alternative::kLess ? t.power.region.low_end : t.power.region.high_start;
   t.region = q(analysis::power_region_text(t.power.alternative, n, t.critical));
   t.size = text(t.power.region.size);
   t.value = text(t.power.power);
-  t.words = analysis::power_texts(in.p0, in.p1, n, in.alpha, t.critical, analysis::format(t.power.region.size),
-                                  analysis::format(t.power.power));
+  t.sizeCopy = copyText(t.power.region.size);
+  t.valueCopy = copyText(t.power.power);
+  // In the sentence, four significant digits.
+  t.words = analysis::power_texts(in.p0, in.p1, n, in.alpha, t.critical, analysis::shown_short(t.power.region.size),
+                                  analysis::shown_short(t.power.power));
   return t;
+}
+
+// The fields' names and ranges as read_plan_inputs reads them.
+struct FieldRule {
+  const char* name;
+  analysis::Bounds bounds;
+};
+constexpr FieldRule kRules[PlanView::kFields - 1] = {
+    {"p0", analysis::Bounds::kClosed},          {"p1", analysis::Bounds::kClosed},
+    {"n", analysis::Bounds::kClosed},           {"有意水準 α", analysis::Bounds::kOpen},
+    {"目標の検出力", analysis::Bounds::kOpen},  {"AQL", analysis::Bounds::kOpen},
+    {"生産者危険 α", analysis::Bounds::kOpen},  {"LTPD", analysis::Bounds::kOpen},
+    {"消費者危険 β", analysis::Bounds::kOpen}};
+// The field read_plan_inputs names for a message that stands between two
+// fields (p1 = p0, AQL not below LTPD).
+int fieldNamed(const std::string& key) {
+  const char* keys[PlanView::kFields - 1] = {"p0", "p1", "n", "alpha", "target", "aql", "planAlpha", "ltpd", "beta"};
+  for (int k = 0; k < PlanView::kFields - 1; ++k) {
+    if (key == keys[k]) return k;
+  }
+  return -1;
+}
+
+// Every field's own message (not just the first of a part), and the
+// messages between two fields at the field the reader names.
+void fieldProblems(const QString (&f)[PlanView::kFields], const analysis::PlanInputs& in,
+                   QString (&problems)[PlanView::kFields]) {
+  for (int k = 0; k < PlanView::kFields - 1; ++k) {
+    const std::string text = f[k].toStdString();
+    problems[k] = k == 2 ? q(analysis::read_count_field(text, "n", analysis::CountBounds{1, 2147483647, ""}).message)
+                         : q(analysis::read_probability_field(text, kRules[k].name, kRules[k].bounds).message);
+  }
+  for (const auto& [problem, key] : {std::pair{&in.test_problem, &in.test_field}, std::pair{&in.plan_problem, &in.plan_field}}) {
+    const int k = fieldNamed(*key);
+    if (!problem->empty() && k >= 0 && problems[k].isEmpty()) problems[k] = q(*problem);
+  }
+  problems[PlanView::kFields - 1] = q(analysis::read_table_ps(f[PlanView::kFields - 1].toStdString(), 0.01, 0.05).problem);
+}
+
+// What a part says while a field it needs cannot be used.
+QString waitsFor(const QString (&problems)[PlanView::kFields], std::initializer_list<int> needed) {
+  const char* captions[PlanView::kFields] = {"p0", "p1", "n", "有意水準 α", "目標の検出力", "AQL", "生産者危険 α", "LTPD", "消費者危険 β", "表の p"};
+  QStringList names;
+  for (const int k : needed) {
+    if (!problems[k].isEmpty()) names << QString::fromUtf8(captions[k]);
+  }
+  return QStringLiteral("%1 の欄を直すと計算します").arg(names.join(QStringLiteral("、")));
 }
 
 }  // namespace
@@ -311,16 +379,19 @@ TestCells testAt(const analysis::PlanInputs& in, std::int32_t n) {
 PlanView::PowerPart PlanView::computePower(const Texts& texts) {
   PowerPart out;
   const analysis::PlanInputs in = read(texts.fields);
+  fieldProblems(texts.fields, in, out.problems);
   if (!in.test_problem.empty() || !in.n_problem.empty()) {
-    out.summary = q(in.test_problem.empty() ? in.n_problem : in.test_problem);
+    out.summary = waitsFor(out.problems, {0, 1, 2, 3});
     return out;
   }
-  const TestCells t = testAt(in, in.n);
+  const TestCells t = testAt(in, in.n, texts.digits);
   out.valid = true;
   out.summary = q(t.words.summary);
   out.cells[0] = t.region;
   out.cells[1] = t.size;
   out.cells[2] = t.value;
+  out.copies[1] = t.sizeCopy;
+  out.copies[2] = t.valueCopy;
   out.r = QStringLiteral("R 棄却域の k: %1\nR 大きさ: %2\nR 検出力: %3")
               .arg(q(t.words.critical_r), q(t.words.size_r), q(t.words.power_r));
   out.ps = analysis::power_curve_ps();
@@ -332,7 +403,7 @@ PlanView::PowerPart PlanView::computePower(const Texts& texts) {
   out.p1 = in.p1;
   out.alpha = in.alpha;
   out.power = analysis::region_probability_estimate(in.p1, in.n, t.power.region.low_end, t.power.region.high_start);
-  out.title = QStringLiteral("n = %1、棄却域 %2 の検出力（横軸は本当の p）").arg(in.n).arg(t.region);
+  out.title = QStringLiteral("n = %1、棄却域 %2 の検出力（横軸は本当の p）").arg(count(in.n), t.region);
   return out;
 }
 
@@ -340,7 +411,9 @@ PlanView::SizePart PlanView::computeSize(const Texts& texts, std::uint64_t gener
   SizePart out;
   const analysis::PlanInputs in = read(texts.fields);
   if (!in.test_problem.empty() || !in.power_problem.empty()) {
-    out.summary = q(in.test_problem.empty() ? in.power_problem : in.test_problem);
+    QString problems[kFields];
+    fieldProblems(texts.fields, in, problems);
+    out.summary = waitsFor(problems, {0, 1, 3, 4});
     return out;
   }
   SearchClock clock{seconds_now()};
@@ -354,20 +427,22 @@ PlanView::SizePart PlanView::computeSize(const Texts& texts, std::uint64_t gener
     return out;
   }
   const auto n = static_cast<std::int32_t>(size.n);
-  const TestCells t = testAt(in, n);
+  const TestCells t = testAt(in, n, texts.digits);
   const analysis::SampleSizeTexts words = analysis::sample_size_texts(in.p0, in.p1, in.alpha, in.target, n, size.critical);
   out.valid = true;
   out.summary = q(words.summary);
-  out.cells[0] = QString::number(n);
+  out.cells[0] = count(n);
+  out.copies[0] = QString::number(n);
   out.cells[1] = t.region;
   out.cells[2] = t.size;
   out.cells[3] = t.value;
+  out.copies[2] = t.sizeCopy;
+  out.copies[3] = t.valueCopy;
   out.cells[4] = approximation == 0 ? QStringLiteral("なし（公式の z が倍精度の範囲を超えます）")
-                 : approximation == n ? QStringLiteral("%1（この場合は正確な n と同じ）").arg(approximation)
+                 : approximation == n ? QStringLiteral("%1（この場合は正確な n と同じ）").arg(count(approximation))
                                     : QStringLiteral("%1（正確な n より %2 %3）")
-                                          .arg(approximation)
-                                          .arg(std::llabs(approximation - n))
-                                          .arg(approximation < n ? QStringLiteral("小さい") : QStringLiteral("大きい"));
+                                          .arg(count(approximation), count(std::llabs(approximation - n)),
+                                               approximation < n ? QStringLiteral("小さい") : QStringLiteral("大きい"));
   out.r = QStringLiteral("R: %1\nR 検出力: %2").arg(q(words.r), q(t.words.power_r));
   const analysis::NWindow window = analysis::power_n_window(n);
   for (const analysis::PowerPoint& point : analysis::power_over_n_estimate(in.p0, in.p1, in.alpha, window.first, window.last)) {
@@ -378,8 +453,7 @@ PlanView::SizePart PlanView::computeSize(const Texts& texts, std::uint64_t gener
   int drops = 0;
   for (const auto& [m, v] : out.points) drops += m > n && v < in.target ? 1 : 0;
   out.title = QStringLiteral("n に対する検出力（最小の n = %1%2）")
-                  .arg(n)
-                  .arg(drops > 0 ? QStringLiteral("、それより大きい %1 個の n で目標を下回る").arg(drops) : QString());
+                  .arg(count(n), drops > 0 ? QStringLiteral("、それより大きい %1 個の n で目標を下回る").arg(count(drops)) : QString());
   return out;
 }
 
@@ -387,13 +461,15 @@ PlanView::PlanPart PlanView::computePlan(const Texts& texts, std::uint64_t gener
   PlanPart out;
   const analysis::PlanInputs in = read(texts.fields);
   if (!in.plan_problem.empty()) {
-    out.summary = q(in.plan_problem);
+    QString problems[kFields];
+    fieldProblems(texts.fields, in, problems);
+    out.summary = waitsFor(problems, {5, 6, 7, 8});
     return out;
   }
   SearchClock clock{seconds_now()};
   const QString what = QStringLiteral("抜取検査:");
   const analysis::SamplingPlan plan =
-      analysis::sampling_plan(in.aql, in.plan_alpha, in.ltpd, in.beta, kDigits,
+      analysis::sampling_plan(in.aql, in.plan_alpha, in.ltpd, in.beta, texts.digits,
                               [&](std::int64_t n) { return searching(generation, what, n, clock); });
   if (plan.cancelled) return out;
   if (!plan.found) {
@@ -402,14 +478,18 @@ PlanView::PlanPart PlanView::computePlan(const Texts& texts, std::uint64_t gener
   }
   const auto n = static_cast<std::int32_t>(plan.n);
   const analysis::PlanTexts words =
-      analysis::plan_texts(in.aql, in.plan_alpha, in.ltpd, in.beta, n, plan.c, analysis::format(plan.accept_at_aql),
-                           analysis::format(plan.accept_at_ltpd));
+      analysis::plan_texts(in.aql, in.plan_alpha, in.ltpd, in.beta, n, plan.c, analysis::shown_percent(plan.accept_at_aql),
+                           analysis::shown_percent(plan.accept_at_ltpd));
   out.valid = true;
   out.summary = q(words.summary);
-  out.cells[0] = QString::number(n);
-  out.cells[1] = QString::number(plan.c);
+  out.cells[0] = count(n);
+  out.cells[1] = count(plan.c);
   out.cells[2] = text(plan.accept_at_aql);
   out.cells[3] = text(plan.accept_at_ltpd);
+  out.copies[0] = QString::number(n);
+  out.copies[1] = QString::number(plan.c);
+  out.copies[2] = copyText(plan.accept_at_aql);
+  out.copies[3] = copyText(plan.accept_at_ltpd);
   out.risks = q(words.risks);
   out.r = QStringLiteral("R P(合格): %1\nR 探索: %2").arg(q(words.accept_r), q(words.plan_r));
   out.ps = analysis::oc_curve_ps(in.ltpd);
@@ -419,12 +499,12 @@ PlanView::PlanPart PlanView::computePlan(const Texts& texts, std::uint64_t gener
   out.ltpd = in.ltpd;
   out.beta = in.beta;
   const analysis::TablePs table = analysis::read_table_ps(texts.fields[9].toStdString(), in.aql, in.ltpd);
-  out.tableProblem = q(table.problem);
   for (const double p : table.ps) {
-    out.table.push_back({q(analysis::shortest_text(p)), text(analysis::acceptance_probability(n, plan.c, p, kDigits)),
-                         q(analysis::acceptance_r(n, plan.c, p))});
+    const analysis::Rounded accept = analysis::acceptance_probability(n, plan.c, p, texts.digits);
+    out.table.push_back({shownDouble(p), text(accept), q(analysis::acceptance_r(n, plan.c, p))});
+    out.tableCopies.push_back(copyText(accept));
   }
-  out.title = QStringLiteral("OC曲線: n = %1、c = %2 の P(合格) = P(X ≤ %2; %1, p)").arg(n).arg(plan.c);
+  out.title = QStringLiteral("OC曲線: n = %1、c = %2 の P(合格) = P(X ≤ %2; %1, p)").arg(count(n), count(plan.c));
   return out;
 }
 
@@ -435,9 +515,10 @@ void PlanView::showPower(const PowerPart& part) {
   powerCurve_ = nullptr;
   powerPoint_ = nullptr;
   powerSummary_->setText(part.summary);
+  for (int k = 0; k < kFields; ++k) tabs::setProblem(fields_[k], part.problems[k]);
   notes_->clear();
   if (!part.valid) return;
-  for (int k = 0; k < 3; ++k) powerCells_[k]->setText(part.cells[k]);
+  for (int k = 0; k < 3; ++k) tabs::setValue(powerCells_[k], part.cells[k], part.copies[k]);
   powerR_->setText(part.r);
   const auto axes = addAxes(powerChart_, 0.0, 1.0, 0.0, 1.0, QStringLiteral("p1"), QStringLiteral("検出力"));
   powerCurve_ = new QLineSeries;
@@ -448,13 +529,13 @@ void PlanView::showPower(const PowerPart& part) {
   powerCurve_->setPen(QPen(QColor(0x1f, 0x5f, 0xa8), 2));
   attach(powerChart_, powerCurve_, axes);
   attach(powerChart_, segment(0.0, part.alpha, 1.0, part.alpha, QPen(Qt::black, 1.2, Qt::DashLine),
-                              QStringLiteral("α = %1").arg(q(analysis::shortest_text(part.alpha)))),
+                              QStringLiteral("α = %1").arg(shownDouble(part.alpha))),
          axes);
   attach(powerChart_, segment(part.p0, 0.0, part.p0, 1.0, QPen(QColor(0xc4, 0x2b, 0x1c), 1.5),
-                              QStringLiteral("p0 = %1").arg(q(analysis::shortest_text(part.p0)))),
+                              QStringLiteral("p0 = %1").arg(shownDouble(part.p0))),
          axes);
   powerPoint_ = new QScatterSeries;
-  powerPoint_->setName(QStringLiteral("p1 = %1").arg(q(analysis::shortest_text(part.p1))));
+  powerPoint_->setName(QStringLiteral("p1 = %1").arg(shownDouble(part.p1)));
   if (std::isfinite(part.power)) powerPoint_->append(part.p1, part.power);
   powerPoint_->setColor(QColor(0xc4, 0x2b, 0x1c));
   powerPoint_->setMarkerSize(9);
@@ -473,7 +554,7 @@ void PlanView::showSize(const SizePart& part) {
   nCurve_ = nullptr;
   sizeSummary_->setText(part.summary);
   if (!part.valid || part.points.empty()) return;
-  for (int k = 0; k < 5; ++k) sizeCells_[k]->setText(part.cells[k]);
+  for (int k = 0; k < 5; ++k) tabs::setValue(sizeCells_[k], part.cells[k], part.copies[k]);
   sizeR_->setText(part.r);
   double lowest = part.target;
   for (const auto& point : part.points) lowest = std::min(lowest, point.second);
@@ -491,10 +572,10 @@ void PlanView::showSize(const SizePart& part) {
   nCurve_->setPen(QPen(QColor(0x1f, 0x5f, 0xa8), 1.2));
   attach(nChart_, nCurve_, axes);
   attach(nChart_, segment(first, part.target, last, part.target, QPen(Qt::black, 1.2, Qt::DashLine),
-                          QStringLiteral("目標 %1").arg(q(analysis::shortest_text(part.target)))),
+                          QStringLiteral("目標 %1").arg(shownDouble(part.target))),
          axes);
   const auto n = static_cast<double>(part.n);
-  attach(nChart_, segment(n, floor, n, 1.0, QPen(QColor(0xc4, 0x2b, 0x1c), 1.5), QStringLiteral("n = %1").arg(part.n)),
+  attach(nChart_, segment(n, floor, n, 1.0, QPen(QColor(0xc4, 0x2b, 0x1c), 1.5), QStringLiteral("n = %1").arg(count(part.n))),
          axes);
   nChart_->setTitle(part.title);
 }
@@ -507,10 +588,9 @@ void PlanView::showPlan(const PlanPart& part) {
   ocCurve_ = nullptr;
   ocPoints_ = nullptr;
   ocTable_->setRowCount(0);
-  ocTableProblem_->clear();
   planSummary_->setText(part.summary);
   if (!part.valid) return;
-  for (int k = 0; k < 4; ++k) planCells_[k]->setText(part.cells[k]);
+  for (int k = 0; k < 4; ++k) tabs::setValue(planCells_[k], part.cells[k], part.copies[k]);
   planRisks_->setText(part.risks);
   planR_->setText(part.r);
   const double top = part.ps.back();
@@ -530,12 +610,14 @@ void PlanView::showPlan(const PlanPart& part) {
   ocPoints_->setMarkerSize(10);
   attach(ocChart_, ocPoints_, axes);
   ocChart_->setTitle(part.title);
-  ocTableProblem_->setText(part.tableProblem);
   ocTable_->setRowCount(static_cast<int>(part.table.size()));
   for (int row = 0; row < ocTable_->rowCount(); ++row) {
     for (int column = 0; column < 3; ++column) {
       auto* item = new QTableWidgetItem(part.table[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
-      if (column == 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (column == 1) {
+        item->setData(Qt::UserRole, part.tableCopies[static_cast<std::size_t>(row)]);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
       ocTable_->setItem(row, column, item);
     }
   }

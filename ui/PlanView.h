@@ -5,9 +5,14 @@
 // chart of power against n around it so that the saw-teeth show), and the
 // single sampling plan (n, c) for AQL, α, LTPD and β (the two actual
 // probabilities, the OC curve with the points (AQL, 1 − α) and (LTPD, β)
-// marked, and a table of P(accept)). Every value comes from the analysis
-// library, printed to 10 significant digits, and its words from
-// analysis/plan_texts.h, as on the page. It is computed on a worker thread
+// marked, and a table of P(accept)). The fields are read by the field
+// reader (analysis/field_reader.h); a text that cannot be used is marked at
+// its field with its message right under it, and the parts it feeds are
+// not computed. Every value comes from the analysis library to the digits
+// chosen (6 at first), written as people write numbers
+// (analysis/number_display.h; Ctrl+C on a value or the table copies the
+// library's machine form), and its words from analysis/plan_texts.h, as on
+// the page. It is computed on a worker thread
 // of the view after each change of a field, each part shown as it comes; a
 // search longer than half a second shows the n it has reached, and a change
 // of a field stops it.
@@ -26,7 +31,10 @@
 #include <utility>
 #include <vector>
 
+#include "FieldWidgets.h"
+
 class QChart;
+class QComboBox;
 class QChartView;
 class QLabel;
 class QLineEdit;
@@ -46,8 +54,11 @@ class PlanView : public QWidget {
   // α, 7 LTPD, 8 consumer's β, 9 the p of the table of P(accept).
   static constexpr int kFields = 10;
   QLineEdit* edit(int field) const { return edits_[field]; }
+  // The message under a field, empty when its text is used.
+  QLabel* fieldMessage(int field) const { return fields_[field].message; }
+  QComboBox* digitsChoice() const { return digits_; }
 
-  // The power: its sentence (or the message for p0, p1, α or n), cells 0
+  // The power: its sentence (or which field it waits for), cells 0
   // region, 1 size, 2 power; the R expressions.
   QLabel* powerSummary() const { return powerSummary_; }
   QLabel* powerCell(int k) const { return powerCells_[k]; }
@@ -78,8 +89,9 @@ class PlanView : public QWidget {
   QLineSeries* ocCurve() const { return ocCurve_; }
   QScatterSeries* ocPoints() const { return ocPoints_; }
   QTableWidget* ocTable() const { return ocTable_; }
-  // Why there is no table: the message for a 表の p that cannot be used.
-  QLabel* ocTableProblem() const { return ocTableProblem_; }
+  // Why there is no table: the message for a 表の p that cannot be used,
+  // under that field.
+  QLabel* ocTableProblem() const { return fields_[kFields - 1].message; }
   QLabel* notes() const { return notes_; }
   // "探索中… n = …" while a search has run for more than half a second.
   QLabel* progress() const { return progress_; }
@@ -101,11 +113,14 @@ class PlanView : public QWidget {
  private:
   struct Texts {
     QString fields[kFields];
+    int digits = 6;
   };
   struct PowerPart {
-    QString summary;  // or the message
+    QString problems[kFields];  // each field's message
+    QString summary;  // or the field it waits for
     bool valid = false;
     QString cells[3];
+    QString copies[3];
     QString r;
     std::vector<double> ps, curve;
     double p0 = 0, p1 = 0, alpha = 0, power = 0;
@@ -115,6 +130,7 @@ class PlanView : public QWidget {
     QString summary;
     bool valid = false;
     QString cells[5];
+    QString copies[5];
     QString r;
     std::vector<std::pair<std::int64_t, double>> points;
     std::int64_t n = 0;
@@ -125,11 +141,12 @@ class PlanView : public QWidget {
     QString summary;
     bool valid = false;
     QString cells[4];
+    QString copies[4];
     QString risks, r;
     std::vector<double> ps, oc;
     double aql = 0, alpha = 0, ltpd = 0, beta = 0;
     std::vector<std::array<QString, 3>> table;
-    QString tableProblem;
+    std::vector<QString> tableCopies;
     QString title;
   };
   struct Output {
@@ -160,6 +177,8 @@ class PlanView : public QWidget {
   void showPlan(const PlanPart& part);
 
   QLineEdit* edits_[kFields];
+  tabs::Field fields_[kFields];
+  QComboBox* digits_;
   QLabel* progress_;
   QLabel* powerSummary_;
   QLabel* powerCells_[3];
@@ -179,7 +198,6 @@ class PlanView : public QWidget {
   QChart* ocChart_;
   QLineSeries* ocCurve_ = nullptr;
   QScatterSeries* ocPoints_ = nullptr;
-  QLabel* ocTableProblem_;
   QTableWidget* ocTable_;
   QLabel* notes_;
   // Window's thread only.

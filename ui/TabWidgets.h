@@ -1,23 +1,34 @@
 // Small pieces the distribution window's tabs share: a value as they show
-// it, a library text as a QString, and their two kinds of label.
+// it (shown(): 50, 0.02844396682, 3.093417580 × 10⁻⁹) and as a copy takes it
+// (format(): the machine form), a count as they show it (2,147,483,647), a
+// library text as a QString, and their two kinds of label.
 #pragma once
 
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <cstdint>
 #include <string>
 
 #include "distribution.h"
+#include "number_display.h"
 
 namespace tabs {
 
-// The value in the library's form, marked when its last digit could not be
+// The value as a view shows it, marked when its last digit could not be
 // decided.
 inline QString text(const tolmav::analysis::Rounded& value) {
-  QString out = QString::fromStdString(tolmav::analysis::format(value));
+  QString out = QString::fromStdString(tolmav::analysis::shown(value));
   if (!value.settled) out += QStringLiteral("（最終桁は最良の評価による）");
   return out;
 }
+
+// The value as a copy (Ctrl+C, the copy button, CSV) takes it.
+inline QString copyText(const tolmav::analysis::Rounded& value) {
+  return QString::fromStdString(tolmav::analysis::format(value));
+}
+
+inline QString count(std::int64_t value) { return QString::fromStdString(tolmav::analysis::shown_count(value)); }
 
 inline QString q(const std::string& text) { return QString::fromStdString(text); }
 
