@@ -97,6 +97,10 @@ def check_examples(guide, program):
     if not cases:
         problems.append("no console example found")
     for command, expected in cases:
+        # A build leaves the program at build/cli/tolmav-calc; the package
+        # puts it on the PATH. Either way it is the program under test.
+        if command.startswith("build/cli/tolmav-calc "):
+            command = command[len("build/cli/"):]
         if not command.startswith("tolmav-calc "):
             problems.append(f"{command}: an example runs tolmav-calc")
             continue
