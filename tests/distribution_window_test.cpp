@@ -1,6 +1,7 @@
 // The distribution window, offscreen: the tails, the chart's shaded bars,
-// the table's copy and CSV, the quantile, the trials, the message for an
-// invalid input, and the way the form opens it and keeps it following.
+// the table's copy and CSV, the quantile, the trials, the message at a
+// field whose text cannot be used, numbers as the views write them, and the
+// way the form opens it and keeps it following.
 #include <QAction>
 #include <QApplication>
 #include <QBarSet>
@@ -10,6 +11,8 @@
 #include <QScatterSeries>
 #include <QTabWidget>
 #include <QClipboard>
+#include <QComboBox>
+#include <QTextLayout>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,16 +23,20 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "Application.h"
 #include "DistributionWindow.h"
 #include "EstimateView.h"
+#include "FieldWidgets.h"
 #include "PlanView.h"
 #include "Unit1.h"
 #include "binomial_test.h"
@@ -37,14 +44,37 @@
 #include "distribution.h"
 #include "estimate_view.h"
 #include "intervals.h"
+#include "number_display.h"
 #include "plan_texts.h"
+#include "power.h"
+#include "sampling_plan.h"
 #include "probability_text.h"
+#include "question_texts.h"
 
 namespace analysis = tolmav::analysis;
 
 namespace {
 
 constexpr int kAtLeastLine = 3;  // the order shown: =, <=, <, >=, >
+constexpr int kDigits = analysis::kDefaultViewDigits;
+
+// A value as the views show it, and as a copy takes it.
+QString viewed(const analysis::Rounded& value) { return QString::fromStdString(analysis::shown(value)); }
+std::string machine(const analysis::Rounded& value) { return analysis::format(value); }
+QString grouped(std::int64_t count) { return QString::fromStdString(analysis::shown_count(count)); }
+// The machine form a value label gives Ctrl+C.
+QString copied(QLabel* label) {
+  label->setSelection(0, static_cast<int>(label->text().size()));
+  QApplication::clipboard()->clear();
+  QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+  return QApplication::clipboard()->text();
+}
+// Chooses the digits of a tab.
+void chooseDigits(QComboBox* choice, int digits) {
+  const int index = choice->findData(digits);
+  ASSERT_GE(index, 0) << digits;
+  choice->setCurrentIndex(index);
+}
 
 // Waits until the window shows the results for its fields' latest texts.
 void settle(DistributionWindow& window) {
@@ -55,18 +85,26 @@ void settle(DistributionWindow& window) {
 // (the window builds its table through analysis::table).
 std::string expectedRow(double p, std::int32_t n, std::int64_t i, char separator) {
   auto value = [&](analysis::Tail tail) {
-    return analysis::format(analysis::tail_probability(p, n, i, tail, analysis::kDefaultDigits));
+    return analysis::format(analysis::tail_probability(p, n, i, tail, kDigits));
   };
   return std::to_string(i) + separator + value(analysis::Tail::kEqual) + separator + value(analysis::Tail::kAtMost) +
          separator + value(analysis::Tail::kAtLeast);
 }
 
+// P(X >= 80) for B(100, 1/2) is 5.579544529...e-10: at the six digits a
+// view starts with, and at ten chosen, with a superscript exponent and
+// no-break spaces; Ctrl+C on it copies the machine form at the same digits.
 TEST(DistributionWindow, AtLeastLineShowsKnownValue) {
   DistributionWindow window;
   window.setInputs("0.5", "100", "80");
   settle(window);
   EXPECT_FALSE(window.message()->isVisibleTo(&window));
-  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), "5.579544529e-10");
+  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), QString::fromUtf8("5.57954\u00a0×\u00a010⁻¹⁰"));
+  EXPECT_EQ(copied(window.tailValue(kAtLeastLine)), "5.57954e-10");
+  chooseDigits(window.digitsChoice(), 10);
+  settle(window);
+  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), QString::fromUtf8("5.579544529\u00a0×\u00a010⁻¹⁰"));
+  EXPECT_EQ(copied(window.tailValue(kAtLeastLine)), "5.579544529e-10");
   EXPECT_EQ(window.tailCell(kAtLeastLine, 0)->text(), "80 回以上");
   EXPECT_EQ(window.tailCell(kAtLeastLine, 1)->text(), "P(X ≥ 80)");
   EXPECT_EQ(window.tailCell(kAtLeastLine, 3)->text(), "=1-BINOM.DIST(79,100,0.5,TRUE)");
@@ -105,8 +143,25 @@ TEST(DistributionWindow, CopyPutsTheRowsOnTheClipboard) {
   EXPECT_EQ(lines[0], "i\tP(X=i)\tP(X<=i)\tP(X>=i)");
   EXPECT_EQ(lines[1].toStdString(), expectedRow(0.5, 100, 40, '\t'));
   EXPECT_EQ(lines[41].toStdString(), expectedRow(0.5, 100, 80, '\t'));
-  EXPECT_TRUE(lines[41].endsWith("\t5.579544529e-10")) << lines[41].toStdString();
+  EXPECT_TRUE(lines[41].endsWith("\t5.57954e-10")) << lines[41].toStdString();
   EXPECT_EQ(lines[61].toStdString(), expectedRow(0.5, 100, 100, '\t'));
+  // The table shows the rule's form; Ctrl+C on its cells copies the machine form.
+  EXPECT_EQ(window.table()->item(40, 3)->text(), QString::fromUtf8("5.57954\u00a0×\u00a010⁻¹⁰"));
+  window.table()->setCurrentCell(40, 3);
+  window.table()->setRangeSelected(QTableWidgetSelectionRange(40, 1, 40, 3), true);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(window.table(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expectedRow(0.5, 100, 80, '\t').substr(3) + "\n");
+  // Another digits choice: the copy follows it.
+  chooseDigits(window.digitsChoice(), 15);
+  settle(window);
+  window.copyButton()->click();
+  const QStringList fifteen = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(fifteen.size(), 62);
+  EXPECT_EQ(fifteen[41].toStdString(),
+            "80\t" + machine(analysis::tail_probability(0.5, 100, 80, analysis::Tail::kEqual, 15)) + "\t" +
+                machine(analysis::tail_probability(0.5, 100, 80, analysis::Tail::kAtMost, 15)) + "\t" +
+                machine(analysis::tail_probability(0.5, 100, 80, analysis::Tail::kAtLeast, 15)));
 }
 
 TEST(DistributionWindow, CsvHasHeaderAndRows) {
@@ -166,16 +221,17 @@ TEST(DistributionWindow, RangeLineAndChartOverTheRange) {
   EXPECT_TRUE(window.rangeCell(2)->text().isEmpty());
   QTest::keyClicks(window.aEdit(), "40");
   settle(window);
-  // Half a range: a message, no range line.
-  EXPECT_TRUE(window.message()->isVisibleTo(&window));
+  // Half a range: the empty end asks for its value, no range line.
+  EXPECT_TRUE(tabs::messageOf(window.bEdit())->isVisibleTo(&window));
+  EXPECT_TRUE(tabs::messageOf(window.bEdit())->text().startsWith("b を入れてください"))
+      << tabs::messageOf(window.bEdit())->text().toStdString();
   EXPECT_TRUE(window.rangeCell(2)->text().isEmpty());
   QTest::keyClicks(window.bEdit(), "60");
   settle(window);
-  EXPECT_FALSE(window.message()->isVisibleTo(&window));
+  EXPECT_FALSE(tabs::messageOf(window.bEdit())->isVisibleTo(&window));
   EXPECT_EQ(window.rangeCell(0)->text(), "40 回以上 60 回以下");
   EXPECT_EQ(window.rangeCell(1)->text(), "P(40 ≤ X ≤ 60)");
-  EXPECT_EQ(window.rangeCell(2)->text().toStdString(),
-            analysis::format(analysis::probability_between(0.5, 100, 40, 60, analysis::kDefaultDigits)));
+  EXPECT_EQ(window.rangeCell(2)->text(), viewed(analysis::probability_between(0.5, 100, 40, 60, kDigits)));
   EXPECT_EQ(window.rangeCell(3)->text(), "=BINOM.DIST.RANGE(100,0.5,40,60)");
   EXPECT_EQ(window.rangeCell(4)->text(), "pbinom(60, 100, 0.5) - pbinom(39, 100, 0.5)");
   // The chart and the table span the range with a margin; exactly a..b shaded.
@@ -184,7 +240,7 @@ TEST(DistributionWindow, RangeLineAndChartOverTheRange) {
   ASSERT_LT(window.firstRow(), 40);
   ASSERT_GT(window.firstRow() + bars->count() - 1, 60);
   EXPECT_EQ(window.table()->rowCount(), bars->count());
-  EXPECT_EQ(window.table()->item(0, 0)->text().toLongLong(), window.firstRow());
+  EXPECT_EQ(window.table()->item(0, 0)->text(), grouped(window.firstRow()));
   QList<int> expected;
   for (int index = 0; index < bars->count(); ++index) {
     if (window.firstRow() + index >= 40 && window.firstRow() + index <= 60) expected << index;
@@ -199,8 +255,7 @@ TEST(DistributionWindow, RangeLineAndChartOverTheRange) {
   settle(window);
   EXPECT_EQ(window.table()->rowCount(), 1000);
   EXPECT_EQ(window.table()->item(999, 0)->text(), "999");
-  EXPECT_EQ(window.rangeCell(2)->text().toStdString(),
-            analysis::format(analysis::probability_between(0.5, 5000000, 0, 2000000, analysis::kDefaultDigits)));
+  EXPECT_EQ(window.rangeCell(2)->text(), viewed(analysis::probability_between(0.5, 5000000, 0, 2000000, kDigits)));
 }
 
 // The form's lines of its last run beside the truth: the sum past n carries
@@ -272,12 +327,13 @@ TEST(DistributionWindow, ShowsOnlyTheLatestTextsResults) {
   ASSERT_EQ(window.computingGeneration(), slow) << "the slow computation ended before the second texts came";
   settle(window);
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), "5.579544529e-10");
+  const QString atLeast = viewed(analysis::tail_probability(0.5, 100, 80, analysis::Tail::kAtLeast, kDigits));
+  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), atLeast);
   EXPECT_EQ(window.firstRow(), 40);
   // Nothing more arrives later.
   QTest::qWait(300);
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), "5.579544529e-10");
+  EXPECT_EQ(window.tailValue(kAtLeastLine)->text(), atLeast);
 }
 
 // The tab 検定と推定 for typed fields: waits for everything, coverage curves included.
@@ -297,7 +353,7 @@ void typeFields(EstimateView& view, const char* n, const char* r, const char* p0
   settle(view);
 }
 
-std::string rounded(const analysis::Rounded& value) { return analysis::format(value); }
+std::string rounded(const analysis::Rounded& value) { return analysis::shown(value); }
 
 // The line of each p-value in the order shown.
 enum { kLess, kGreater, kTwoSided, kCentral };
@@ -310,19 +366,22 @@ enum { kCaption, kValue, kAlternative, kDecision, kRegion, kR, kSheet };
 // interval is [0, 0] there; the estimate is 0.
 TEST(EstimateTab, HandWorkedTestAndIntervalsAtRZero) {
   EstimateView view;
+  // At ten digits, in plain decimals.
+  chooseDigits(view.digitsChoice(), 10);
   typeFields(view, "10", "0", "0.5", "0.95", "0.05");
   EXPECT_FALSE(view.message()->isVisibleTo(&view));
   EXPECT_TRUE(view.hypotheses()->text().startsWith("帰無仮説 p = 0.5、対立仮説 p < 0.5（片側）")) << view.hypotheses()->text().toStdString();
-  EXPECT_EQ(view.pValueCell(kLess, kValue)->text(), "9.765625000e-04");
+  EXPECT_EQ(view.pValueCell(kLess, kValue)->text(), "0.0009765625000");
+  EXPECT_EQ(copied(view.pValueCell(kLess, kValue)), "9.765625000e-04");
   EXPECT_EQ(view.pValueCell(kGreater, kValue)->text(), "1");
-  EXPECT_EQ(view.pValueCell(kTwoSided, kValue)->text(), "1.953125000e-03");
-  EXPECT_EQ(view.pValueCell(kCentral, kValue)->text(), "1.953125000e-03");
+  EXPECT_EQ(view.pValueCell(kTwoSided, kValue)->text(), "0.001953125000");
+  EXPECT_EQ(view.pValueCell(kCentral, kValue)->text(), "0.001953125000");
   EXPECT_EQ(view.pValueCell(kLess, kAlternative)->text(), "対立仮説 p < 0.5");
   EXPECT_TRUE(view.pValueCell(kLess, kDecision)->text().contains("棄却し、p < 0.5 と判断します"));
   EXPECT_TRUE(view.pValueCell(kGreater, kDecision)->text().contains("棄却できません"));
   EXPECT_TRUE(view.pValueCell(kTwoSided, kDecision)->text().contains("棄却し、p ≠ 0.5"));
   EXPECT_TRUE(view.pValueCell(kLess, kRegion)->text().startsWith("棄却域 X ≤ 1（")) << view.pValueCell(kLess, kRegion)->text().toStdString();
-  EXPECT_TRUE(view.pValueCell(kTwoSided, kRegion)->text().startsWith("棄却域 X ≤ 1 または X ≥ 9（確率 2.148437500e-02）"))
+  EXPECT_TRUE(view.pValueCell(kTwoSided, kRegion)->text().startsWith("棄却域 X ≤ 1 または X ≥ 9（確率 0.02148437500）"))
       << view.pValueCell(kTwoSided, kRegion)->text().toStdString();
   EXPECT_EQ(view.pValueCell(kTwoSided, kR)->text(), "R binom.test(0, 10, 0.5)$p.value");
   EXPECT_EQ(view.pValueCell(kLess, kSheet)->text(), "表計算 =BINOM.DIST(0,10,0.5,TRUE)");
@@ -330,14 +389,15 @@ TEST(EstimateTab, HandWorkedTestAndIntervalsAtRZero) {
   ASSERT_EQ(table->rowCount(), 6);
   EXPECT_TRUE(table->item(0, 0)->text().startsWith("クロッパー・ピアソン（正確）\nClopper–Pearson"));
   EXPECT_EQ(table->item(0, 1)->text(), "0");
-  EXPECT_TRUE(table->item(0, 2)->text().startsWith("3.084971078e-01")) << table->item(0, 2)->text().toStdString();
+  EXPECT_TRUE(table->item(0, 2)->text().startsWith("0.3084971078")) << table->item(0, 2)->text().toStdString();
+  EXPECT_EQ(table->item(0, 2)->data(Qt::UserRole).toString(), "3.084971078e-01");
   EXPECT_EQ(table->item(5, 1)->text(), "0");
   EXPECT_EQ(table->item(5, 2)->text(), "0");
   EXPECT_EQ(table->item(0, 3)->text(), "binom.test(0, 10, conf.level = 0.95)$conf.int");
   EXPECT_TRUE(view.methodNotes()->text().contains("・ワルド（教科書の式）: n が小さいとき")) << view.methodNotes()->text().toStdString();
   EXPECT_TRUE(view.notes()->text().contains("1 + 10⁻⁷")) << view.notes()->text().toStdString();
   EXPECT_TRUE(view.estimateLine()->text().startsWith("点推定 r/n = 0（R 0/10")) << view.estimateLine()->text().toStdString();
-  EXPECT_TRUE(view.estimateLine()->text().contains("= 1.959963985e+00")) << view.estimateLine()->text().toStdString();
+  EXPECT_TRUE(view.estimateLine()->text().contains("= 1.959963985（")) << view.estimateLine()->text().toStdString();
 }
 
 // For other inputs, every cell against the library's own answers; the
@@ -362,33 +422,33 @@ TEST(EstimateTab, ValuesAsTheLibraryPrintsThem) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.texts[0]) + " " + row.texts[1] + " " + row.texts[2] + " " + row.texts[3] + " " + row.texts[4]);
     typeFields(view, row.texts[0], row.texts[1], row.texts[2], row.texts[3], row.texts[4]);
-    const analysis::BinomialTest test = analysis::binomial_test(row.p0, row.n, row.r, analysis::kDefaultDigits);
+    const analysis::BinomialTest test = analysis::binomial_test(row.p0, row.n, row.r, kDigits);
     const analysis::Rounded* values[4] = {&test.less, &test.greater, &test.two_sided, &test.central};
     for (int line = 0; line < 4; ++line) EXPECT_EQ(view.pValueCell(line, kValue)->text().toStdString(), rounded(*values[line])) << line;
     const analysis::Alternative alternatives[3] = {analysis::Alternative::kLess, analysis::Alternative::kGreater,
                                                    analysis::Alternative::kTwoSided};
     for (int line = 0; line < 3; ++line) {
       const analysis::RejectionRegion region =
-          analysis::rejection_region(row.p0, row.n, row.alpha, alternatives[line], analysis::kDefaultDigits);
+          analysis::rejection_region(row.p0, row.n, row.alpha, alternatives[line], kDigits);
       const bool rejected = row.r <= region.low_end || row.r >= region.high_start;
       EXPECT_EQ(view.pValueCell(line, kDecision)->text().contains("棄却し"), rejected) << line;
     }
     // Equal tails: rejected exactly when 2 min(P(X <= r), P(X >= r)) <= alpha.
     const analysis::RejectionRegion low =
-        analysis::rejection_region(row.p0, row.n, row.alpha / 2, analysis::Alternative::kLess, analysis::kDefaultDigits);
+        analysis::rejection_region(row.p0, row.n, row.alpha / 2, analysis::Alternative::kLess, kDigits);
     const analysis::RejectionRegion high =
-        analysis::rejection_region(row.p0, row.n, row.alpha / 2, analysis::Alternative::kGreater, analysis::kDefaultDigits);
+        analysis::rejection_region(row.p0, row.n, row.alpha / 2, analysis::Alternative::kGreater, kDigits);
     EXPECT_EQ(view.pValueCell(kCentral, kDecision)->text().contains("棄却し"), row.r <= low.low_end || row.r >= high.high_start);
     QTableWidget* table = view.intervals();
     ASSERT_EQ(table->rowCount(), 6);
     for (int k = 0; k < 6; ++k) {
       const analysis::ConfidenceInterval ci = analysis::confidence_interval(
-          analysis::kMethods[static_cast<std::size_t>(k)], row.n, row.r, row.level, analysis::kDefaultDigits);
+          analysis::kMethods[static_cast<std::size_t>(k)], row.n, row.r, row.level, kDigits);
       EXPECT_TRUE(table->item(k, 1)->text().startsWith(QString::fromStdString(rounded(ci.low)))) << k;
       EXPECT_TRUE(table->item(k, 2)->text().startsWith(QString::fromStdString(rounded(ci.high)))) << k;
     }
     EXPECT_TRUE(view.estimateLine()->text().startsWith(
-        QString::fromStdString("点推定 r/n = " + rounded(analysis::point_estimate(row.n, row.r, analysis::kDefaultDigits)))));
+        QString::fromStdString("点推定 r/n = " + rounded(analysis::point_estimate(row.n, row.r, kDigits)))));
   }
 }
 
@@ -399,7 +459,7 @@ TEST(EstimateTab, BothChartsDrawTheRegionRAndEveryCoverageCurve) {
   EstimateView view;
   typeFields(view, "60", "25", "0.5", "0.9", "0.05");
   const analysis::RejectionRegion region =
-      analysis::rejection_region(0.5, 60, 0.05, analysis::Alternative::kTwoSided, analysis::kDefaultDigits);
+      analysis::rejection_region(0.5, 60, 0.05, analysis::Alternative::kTwoSided, kDigits);
   QBarSet* bars = view.nullBars();
   ASSERT_NE(bars, nullptr);
   ASSERT_EQ(bars->count(), 61);
@@ -441,33 +501,43 @@ TEST(EstimateTab, BothChartsDrawTheRegionRAndEveryCoverageCurve) {
     }
   }
   EXPECT_TRUE(curves[5]->name().startsWith("ワルド（教科書の式）"));
-  EXPECT_TRUE(view.coverageChart()->title().contains("1001 点")) << view.coverageChart()->title().toStdString();
+  EXPECT_TRUE(view.coverageChart()->title().contains("1,001 点")) << view.coverageChart()->title().toStdString();
 }
 
+// Each message at its own field; what the field feeds is not shown, the rest stands.
 TEST(EstimateTab, MessagesForFieldsThatCannotBeUsed) {
   EstimateView view;
   typeFields(view, "60", "25", "0.5", "0.95", "0.05");
-  // n or r: one message and nothing else.
-  for (const auto& [n, r] : {std::pair{"0", "0"}, std::pair{"60", "61"}, std::pair{"60", "-1"}, std::pair{"-5", "0"}}) {
+  // n or r: the message at that field and nothing else.
+  for (const auto& [n, r, field] : {std::tuple{"0", "0", 0}, std::tuple{"60", "61", 1}, std::tuple{"60", "-1", 1},
+                                    std::tuple{"-5", "0", 0}}) {
     typeFields(view, n, r, "0.5", "0.95", "0.05");
-    EXPECT_TRUE(view.message()->isVisibleTo(&view)) << n << " " << r;
-    EXPECT_FALSE(view.message()->text().isEmpty());
+    SCOPED_TRACE(std::string(n) + " " + r);
+    EXPECT_TRUE(view.fieldMessage(field)->isVisibleTo(&view));
+    EXPECT_TRUE(view.fieldMessage(field)->text().startsWith(field == 0 ? "n は" : "r は"))
+        << view.fieldMessage(field)->text().toStdString();
+    EXPECT_FALSE(view.fieldMessage(1 - field)->isVisibleTo(&view));
     EXPECT_EQ(view.intervals()->rowCount(), 0);
     EXPECT_EQ(view.nullBars(), nullptr);
   }
-  // p0 or alpha: the test says so, the intervals stand.
-  for (const auto& [p0, alpha] : {std::pair{"1.5", "0.05"}, std::pair{"1/x", "0.05"}, std::pair{"0.5", "1"}, std::pair{"0.5", "0"}}) {
+  // p0 or alpha: the test waits for it, the intervals stand.
+  for (const auto& [p0, alpha, field] : {std::tuple{"1.5", "0.05", 2}, std::tuple{"1/x", "0.05", 2},
+                                         std::tuple{"0.5", "1", 4}, std::tuple{"0.5", "0", 4}}) {
     typeFields(view, "60", "25", p0, "0.95", alpha);
+    SCOPED_TRACE(std::string(p0) + " " + alpha);
     EXPECT_FALSE(view.message()->isVisibleTo(&view));
-    EXPECT_TRUE(view.hypotheses()->text().contains("にしてください") || view.hypotheses()->text().contains("読めません"))
-        << view.hypotheses()->text().toStdString();
+    EXPECT_TRUE(view.fieldMessage(field)->isVisibleTo(&view));
+    EXPECT_TRUE(view.fieldMessage(field)->text().contains(QStringLiteral("「%1」").arg(field == 2 ? p0 : alpha)))
+        << view.fieldMessage(field)->text().toStdString();
+    EXPECT_TRUE(view.hypotheses()->text().contains("の欄を直すと検定を計算します")) << view.hypotheses()->text().toStdString();
     EXPECT_TRUE(view.pValueCell(kLess, kValue)->text().isEmpty());
     EXPECT_EQ(view.nullBars(), nullptr);
     EXPECT_EQ(view.intervals()->rowCount(), 6);
   }
-  // L: the estimate says so, the test stands, no coverage.
+  // L: the estimate waits for it, the test stands, no coverage.
   typeFields(view, "60", "25", "0.5", "1", "0.05");
-  EXPECT_TRUE(view.estimateLine()->text().startsWith("L は")) << view.estimateLine()->text().toStdString();
+  EXPECT_TRUE(view.fieldMessage(3)->text().startsWith("L は")) << view.fieldMessage(3)->text().toStdString();
+  EXPECT_TRUE(view.estimateLine()->text().contains("信頼水準 L の欄")) << view.estimateLine()->text().toStdString();
   EXPECT_EQ(view.intervals()->rowCount(), 0);
   EXPECT_FALSE(view.pValueCell(kLess, kValue)->text().isEmpty());
   EXPECT_TRUE(view.coverageChart()->series().isEmpty());
@@ -494,7 +564,7 @@ TEST(EstimateTab, FollowsTheFormsRuns) {
   EXPECT_EQ(view->nEdit()->text(), "40");
   EXPECT_EQ(view->rEdit()->text(), "7");
   EXPECT_EQ(view->pValueCell(kLess, kValue)->text().toStdString(),
-            rounded(analysis::binomial_test(0.5, 40, 7, analysis::kDefaultDigits).less));
+            rounded(analysis::binomial_test(0.5, 40, 7, kDigits).less));
   form.close();
 }
 
@@ -514,12 +584,13 @@ TEST(EstimateTab, ShowsOnlyTheLatestTextsResults) {
   settle(view);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(resultsShown, 1);
-  EXPECT_EQ(view.pValueCell(kLess, kValue)->text(), "9.765625000e-04");
+  const QString less = viewed(analysis::binomial_test(0.5, 10, 0, kDigits).less);
+  EXPECT_EQ(view.pValueCell(kLess, kValue)->text(), less);
   EXPECT_EQ(view.nullBars()->count(), 11);
   QTest::qWait(300);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(resultsShown, 1);
-  EXPECT_EQ(view.pValueCell(kLess, kValue)->text(), "9.765625000e-04");
+  EXPECT_EQ(view.pValueCell(kLess, kValue)->text(), less);
 }
 
 // Closing and deleting the window with a computation under way: its results
@@ -532,6 +603,7 @@ TEST(DistributionWindow, DeletedWhileComputing) {
   QTest::qWait(500);
 }
 
+// A p or n that cannot be used: its message at its field, and no number.
 TEST(DistributionWindow, InvalidInputShowsOneMessageInsteadOfNumbers) {
   DistributionWindow window;
   for (const auto& [p, n] : {std::pair{"1.5", "100"}, std::pair{"-0.1", "100"}, std::pair{"0.5", "-1"},
@@ -541,8 +613,13 @@ TEST(DistributionWindow, InvalidInputShowsOneMessageInsteadOfNumbers) {
     ASSERT_FALSE(window.tailValue(kAtLeastLine)->text().isEmpty());
     window.setInputs(p, n, "80");
     settle(window);
-    EXPECT_TRUE(window.message()->isVisibleTo(&window)) << p << " " << n;
-    EXPECT_FALSE(window.message()->text().isEmpty());
+    QLineEdit* bad = std::string(n) == "100" ? window.pEdit() : window.nEdit();
+    QLineEdit* good = bad == window.pEdit() ? window.nEdit() : window.pEdit();
+    EXPECT_TRUE(tabs::messageOf(bad)->isVisibleTo(&window)) << p << " " << n;
+    EXPECT_TRUE(tabs::messageOf(bad)->text().contains(QStringLiteral("「%1」").arg(bad->text())))
+        << tabs::messageOf(bad)->text().toStdString();
+    EXPECT_FALSE(tabs::messageOf(good)->isVisibleTo(&window));
+    EXPECT_FALSE(window.message()->isVisibleTo(&window));
     EXPECT_TRUE(window.tailValue(kAtLeastLine)->text().isEmpty());
     EXPECT_TRUE(window.quantileLine()->text().isEmpty());
     EXPECT_EQ(window.bars(), nullptr);
@@ -570,7 +647,8 @@ TEST(DistributionWindow, FormOpensItWithCtrlDAndExcuteUpdatesIt) {
   ASSERT_NE(window, nullptr);
   settle(*window);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->tailValue(kAtLeastLine)->text(), "5.579544529e-10");
+  EXPECT_EQ(window->tailValue(kAtLeastLine)->text(),
+            viewed(analysis::tail_probability(0.5, 100, 80, analysis::Tail::kAtLeast, kDigits)));
 
   // A new EXCUTE: the window follows the texts read at the click.
   form.Edit3->setText("70");
@@ -578,8 +656,8 @@ TEST(DistributionWindow, FormOpensItWithCtrlDAndExcuteUpdatesIt) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 20000));
   settle(*window);
   EXPECT_EQ(window->rEdit()->text(), "70");
-  EXPECT_EQ(window->tailValue(kAtLeastLine)->text().toStdString(),
-            analysis::format(analysis::tail_probability(0.5, 100, 70, analysis::Tail::kAtLeast, 10)));
+  EXPECT_EQ(window->tailValue(kAtLeastLine)->text(),
+            viewed(analysis::tail_probability(0.5, 100, 70, analysis::Tail::kAtLeast, kDigits)));
   window->close();
   form.close();
 }
@@ -666,18 +744,26 @@ TEST_P(PlanTab, PowerSampleSizeAndPlanAsTheConsole) {
   for (int k = 0; k < 9; ++k) texts[k] = QString::fromUtf8(c.fields[k]);
   f = texts;
 
-  // The power at n.
-  auto power = console({"--power", f[kP0], f[kP1], f[kN], f[kAlpha]});
-  EXPECT_EQ(consoleRegion(view.powerCell(0)->text()), power["reject"]);
-  EXPECT_EQ(view.powerCell(1)->text().toStdString(), power["size"]);
-  EXPECT_EQ(view.powerCell(2)->text().toStdString(), power["power"]);
-  EXPECT_TRUE(view.powerSummary()->text().contains(QString::fromStdString(power["power"])))
-      << view.powerSummary()->text().toStdString();
-  // Its chart: 201 p1 from 0 to 1; at p0 the size, at p1 (the point) the power.
-  ASSERT_NE(view.powerCurve(), nullptr);
-  EXPECT_EQ(view.powerCurve()->count(), 201);
+  // The power at n: the copies are the console's at the same digits, the
+  // view shows the library's values by the display rule.
+  const QString D = QString::number(kDigits);
+  auto power = console({"--power", "--digits", D, f[kP0], f[kP1], f[kN], f[kAlpha]});
   const double p0 = analysis::read_probability(c.fields[kP0]).value();
   const double p1 = analysis::read_probability(c.fields[kP1]).value();
+  const double alpha = analysis::read_probability(c.fields[kAlpha]).value();
+  const analysis::Power atN = analysis::power(p0, p1, std::stoi(c.fields[kN]), alpha, kDigits);
+  EXPECT_EQ(consoleRegion(view.powerCell(0)->text()), power["reject"]);
+  EXPECT_EQ(copied(view.powerCell(1)).toStdString(), power["size"]);
+  EXPECT_EQ(copied(view.powerCell(2)).toStdString(), power["power"]);
+  EXPECT_EQ(view.powerCell(1)->text(), viewed(atN.region.size));
+  EXPECT_EQ(view.powerCell(2)->text(), viewed(atN.power));
+  EXPECT_TRUE(view.powerSummary()->text().contains(QString::fromStdString(analysis::shown_short(atN.power))))
+      << view.powerSummary()->text().toStdString();
+  // Its chart: 201 p1 from 0 to 1; at p0 the size, at p1 (the point) the
+  // power (the console's at ten digits, for a close comparison).
+  power = console({"--power", f[kP0], f[kP1], f[kN], f[kAlpha]});
+  ASSERT_NE(view.powerCurve(), nullptr);
+  EXPECT_EQ(view.powerCurve()->count(), 201);
   for (const auto& [p, expected] : {std::pair{p0, power["size"]}, std::pair{p1, power["power"]}}) {
     const QList<QPointF> points = view.powerCurve()->points();
     // Between the two neighbours of p (the curve rises or falls through it).
@@ -692,12 +778,15 @@ TEST_P(PlanTab, PowerSampleSizeAndPlanAsTheConsole) {
   EXPECT_NEAR(view.powerPoint()->at(0).y(), std::stod(power["power"]), 1e-9);
 
   // The sample size.
-  auto size = console({"--sample-size", f[kP0], f[kP1], f[kAlpha], f[kTarget]});
+  auto size = console({"--sample-size", "--digits", D, f[kP0], f[kP1], f[kAlpha], f[kTarget]});
   ASSERT_FALSE(size["n"].empty());
-  EXPECT_EQ(view.sizeCell(0)->text().toStdString(), size["n"]);
+  EXPECT_EQ(view.sizeCell(0)->text(), grouped(std::stoll(size["n"])));
   EXPECT_EQ(consoleRegion(view.sizeCell(1)->text()), size["reject"]);
-  EXPECT_EQ(view.sizeCell(2)->text().toStdString(), size["size"]);
-  EXPECT_EQ(view.sizeCell(3)->text().toStdString(), size["power"]);
+  EXPECT_EQ(copied(view.sizeCell(2)).toStdString(), size["size"]);
+  EXPECT_EQ(copied(view.sizeCell(3)).toStdString(), size["power"]);
+  const analysis::Power atSize = analysis::power(p0, p1, std::stoi(size["n"]), alpha, kDigits);
+  EXPECT_EQ(view.sizeCell(2)->text(), viewed(atSize.region.size));
+  EXPECT_EQ(view.sizeCell(3)->text(), viewed(atSize.power));
   // The chart of power against n: every n of its window once, the answer at
   // or above the target, n - 1 below it (the console at n - 1).
   const std::int64_t n = std::stoll(size["n"]);
@@ -710,17 +799,17 @@ TEST_P(PlanTab, PowerSampleSizeAndPlanAsTheConsole) {
   EXPECT_GE(overN.back().x(), static_cast<double>(n + 20));
   EXPECT_GE(valueAt(view.nCurve(), static_cast<double>(n)).value(), target);
   if (n > 1) {
-    const double before = std::stod(console({"--power", f[kP0], f[kP1], QString::number(n - 1), f[kAlpha]})["power"]);
+    const double before = std::stod(console({"--power", "--digits", "10", f[kP0], f[kP1], QString::number(n - 1), f[kAlpha]})["power"]);
     EXPECT_LT(before, target);
     EXPECT_NEAR(valueAt(view.nCurve(), static_cast<double>(n - 1)).value(), before, 1e-9);
   }
 
   // The plan.
-  auto plan = console({"--plan", f[kAql], f[kPlanAlpha], f[kLtpd], f[kBeta]});
-  EXPECT_EQ(view.planCell(0)->text().toStdString(), plan["n"]);
-  EXPECT_EQ(view.planCell(1)->text().toStdString(), plan["c"]);
-  EXPECT_EQ(view.planCell(2)->text().toStdString(), plan["accept-AQL"]);
-  EXPECT_EQ(view.planCell(3)->text().toStdString(), plan["accept-LTPD"]);
+  auto plan = console({"--plan", "--digits", D, f[kAql], f[kPlanAlpha], f[kLtpd], f[kBeta]});
+  EXPECT_EQ(view.planCell(0)->text(), grouped(std::stoll(plan["n"])));
+  EXPECT_EQ(view.planCell(1)->text(), grouped(std::stoll(plan["c"])));
+  EXPECT_EQ(copied(view.planCell(2)).toStdString(), plan["accept-AQL"]);
+  EXPECT_EQ(copied(view.planCell(3)).toStdString(), plan["accept-LTPD"]);
   EXPECT_TRUE(view.planSummary()->text().contains(QStringLiteral("%1 個を抜き取り、不良品が %2 個以下なら合格")
                                                       .arg(QString::fromStdString(plan["n"]), QString::fromStdString(plan["c"]))))
       << view.planSummary()->text().toStdString();
@@ -736,22 +825,28 @@ TEST_P(PlanTab, PowerSampleSizeAndPlanAsTheConsole) {
   const double ltpd = analysis::read_probability(c.fields[kLtpd]).value();
   for (int row = 0; row < table->rowCount(); ++row) {
     const QString p = table->item(row, 0)->text();
-    const auto tails = console({"--tails", p, QString::fromStdString(plan["n"]), QString::fromStdString(plan["c"])});
+    const auto tails =
+        console({"--tails", "--digits", D, p, QString::fromStdString(plan["n"]), QString::fromStdString(plan["c"])});
     ASSERT_FALSE(tails.empty());
     // --tails prints P(X=R), P(X<R), P(X<=R), ... one a line: the line
     // "P(X<=c)=v" is here under "P(X<" with "c)=v".
     std::string atMost;
     const std::string head = plan["c"] + ")=";
     if (tails.count("P(X<") && tails.at("P(X<").rfind(head, 0) == 0) atMost = tails.at("P(X<").substr(head.size());
-    EXPECT_EQ(table->item(row, 1)->text().toStdString(), atMost) << "p=" << p.toStdString();
+    const QString copy = table->item(row, 1)->data(Qt::UserRole).toString();
+    EXPECT_EQ(copy.toStdString(), atMost) << "p=" << p.toStdString();
     if (p.toDouble() == aql) {
-      EXPECT_EQ(table->item(row, 1)->text().toStdString(), plan["accept-AQL"]);
+      EXPECT_EQ(copy.toStdString(), plan["accept-AQL"]);
+      EXPECT_EQ(table->item(row, 1)->text(), view.planCell(2)->text());
     }
     if (p.toDouble() == ltpd) {
-      EXPECT_EQ(table->item(row, 1)->text().toStdString(), plan["accept-LTPD"]);
+      EXPECT_EQ(copy.toStdString(), plan["accept-LTPD"]);
+      EXPECT_EQ(table->item(row, 1)->text(), view.planCell(3)->text());
     }
-    EXPECT_EQ(table->item(row, 2)->text(), QStringLiteral("pbinom(%1, %2, %3)").arg(QString::fromStdString(plan["c"]),
-                                                                                    QString::fromStdString(plan["n"]), p));
+    EXPECT_EQ(table->item(row, 2)->text(),
+              QStringLiteral("pbinom(%1, %2, %3)")
+                  .arg(QString::fromStdString(plan["c"]), QString::fromStdString(plan["n"]),
+                       QString::fromStdString(analysis::shortest_text(analysis::read_probability(p.toStdString()).value()))));
   }
   // The OC curve from p = 0 (accepted surely) down, falling; the two points
   // at (AQL, 1 - alpha) and (LTPD, beta), the curve above the first and
@@ -797,7 +892,8 @@ TEST(PlanTabWords, NoRegionAtSmallN) {
   for (const QPointF& point : view.powerCurve()->points()) EXPECT_EQ(point.y(), 0.0);
 }
 
-// Each message in its own part; the other parts stand.
+// Each message at its own field (a message between two fields at the one
+// the reader names); the parts the field feeds wait for it, the others stand.
 TEST(PlanTabWords, MessagesForFieldsThatCannotBeUsed) {
   struct Row {
     int field;
@@ -807,31 +903,42 @@ TEST(PlanTabWords, MessagesForFieldsThatCannotBeUsed) {
   };
   const Row rows[] = {
       {kP1, "0.1", 0, "p1 は p0 と違う値にしてください"},
-      {kP0, "1.5", 0, "p0 は 0 以上 1 以下"},
+      {kP0, "1.5", 0, "p0 の「1.5」は 1 より大きい数です"},
       {kAlpha, "0", 1, "有意水準 α は 0 より大きく"},
       {kN, "0", 0, "n は 1 以上の整数"},
       {kTarget, "100 %", 1, "目標の検出力 は 0 より大きく 1 より小さい数"},
-      {kAql, "6 %", 2, "AQL は LTPD より小さく"},
-      {kBeta, "1/0", 2, "消費者危険 β を読めません"},
+      {kLtpd, "0.5 %", 2, "AQL は LTPD より小さく"},
+      {kBeta, "1/0", 2, "消費者危険 β の「1/0」は 0 で割っています"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     PlanView view;
     settle(view);
     typePlan(view, {{row.field, row.text}});
+    EXPECT_TRUE(view.fieldMessage(row.field)->text().startsWith(QString::fromUtf8(row.message)))
+        << view.fieldMessage(row.field)->text().toStdString();
+    for (int other = 0; other < PlanView::kFields; ++other) {
+      if (other != row.field) EXPECT_TRUE(view.fieldMessage(other)->text().isEmpty()) << other;
+    }
     QLabel* summaries[3] = {view.powerSummary(), view.sizeSummary(), view.planSummary()};
-    EXPECT_TRUE(summaries[row.part]->text().contains(QString::fromUtf8(row.message)))
-        << summaries[row.part]->text().toStdString();
+    EXPECT_TRUE(summaries[row.part]->text().endsWith("の欄を直すと計算します")) << summaries[row.part]->text().toStdString();
     // The parts the field does not feed keep their answers.
     if (row.field >= kAql) {
       EXPECT_FALSE(view.powerCell(2)->text().isEmpty());
       EXPECT_FALSE(view.sizeCell(0)->text().isEmpty());
       EXPECT_TRUE(view.planCell(0)->text().isEmpty());
+      EXPECT_EQ(view.ocTable()->rowCount(), 0);
     } else {
       EXPECT_FALSE(view.planCell(0)->text().isEmpty());
     }
-    if (row.field == kN) { EXPECT_FALSE(view.sizeCell(0)->text().isEmpty()); }
-    if (row.field == kTarget) { EXPECT_FALSE(view.powerCell(2)->text().isEmpty()); }
+    if (row.field == kN) {
+      EXPECT_TRUE(view.powerCell(2)->text().isEmpty());
+      EXPECT_FALSE(view.sizeCell(0)->text().isEmpty());
+    }
+    if (row.field == kTarget) {
+      EXPECT_FALSE(view.powerCell(2)->text().isEmpty());
+      EXPECT_TRUE(view.sizeCell(0)->text().isEmpty());
+    }
   }
 }
 
@@ -841,12 +948,13 @@ TEST(PlanTabWords, TablePsThatCannotBeUsed) {
   PlanView view;
   settle(view);
   typePlan(view, {{kTableP, "0.01, 1/0"}});
-  EXPECT_TRUE(view.ocTableProblem()->text().startsWith("表の p を読めません（1/0）"))
+  EXPECT_EQ(view.ocTableProblem(), view.fieldMessage(kTableP));
+  EXPECT_TRUE(view.ocTableProblem()->text().startsWith("表の p の「1/0」は 0 で割っています"))
       << view.ocTableProblem()->text().toStdString();
   EXPECT_EQ(view.ocTable()->rowCount(), 0);
   EXPECT_FALSE(view.planCell(0)->text().isEmpty());
   typePlan(view, {{kTableP, "150 %"}});
-  EXPECT_TRUE(view.ocTableProblem()->text().startsWith("表の p は 0 以上 1 以下")) << view.ocTableProblem()->text().toStdString();
+  EXPECT_TRUE(view.ocTableProblem()->text().startsWith("表の p は 0 以上 1 以下の数です（「150 %」）")) << view.ocTableProblem()->text().toStdString();
   typePlan(view, {{kTableP, ""}});
   EXPECT_TRUE(view.ocTableProblem()->text().isEmpty());
   EXPECT_EQ(view.ocTable()->rowCount(), 5);
@@ -868,7 +976,7 @@ TEST(PlanTabWords, SearchShowsProgressThenItsAnswer) {
   EXPECT_TRUE(std::any_of(progress.begin(), progress.end(),
                           [](const QString& line) { return line.startsWith("探索中… 必要な標本数: n = "); }))
       << progress.join(" | ").toStdString();
-  EXPECT_EQ(view.sizeCell(0)->text().toStdString(), console({"--sample-size", "0.5", "0.5001", "0.05", "0.8"}).at("n"));
+  EXPECT_EQ(view.sizeCell(0)->text(), grouped(std::stoll(console({"--sample-size", "0.5", "0.5001", "0.05", "0.8"}).at("n"))));
   EXPECT_TRUE(view.progress()->text().isEmpty());
 }
 
@@ -888,8 +996,8 @@ TEST(PlanTabWords, ShowsOnlyTheLatestTextsResults) {
   settle(view);
   QTest::qWait(500);
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(view.sizeCell(0)->text().toStdString(), console({"--sample-size", "0.5", "0.7", "0.05", "0.8"}).at("n"));
-  EXPECT_EQ(view.planCell(0)->text().toStdString(), console({"--plan", "0.0001", "5 %", "5 %", "10 %"}).at("n"));
+  EXPECT_EQ(view.sizeCell(0)->text(), grouped(std::stoll(console({"--sample-size", "0.5", "0.7", "0.05", "0.8"}).at("n"))));
+  EXPECT_EQ(view.planCell(0)->text(), grouped(std::stoll(console({"--plan", "0.0001", "5 %", "5 %", "10 %"}).at("n"))));
 }
 
 // Closing the view with a search under way ends it at once.
@@ -935,8 +1043,7 @@ TEST(PlanTabWords, ATabOfTheWindow) {
   EXPECT_EQ(window.tabs()->tabText(2), "検出力と抜取検査");
   ASSERT_NE(window.planView(), nullptr);
   settle(*window.planView());
-  EXPECT_EQ(window.planView()->planCell(0)->text().toStdString(),
-            console({"--plan", "1 %", "5 %", "5 %", "10 %"}).at("n"));
+  EXPECT_EQ(window.planView()->planCell(0)->text(), grouped(std::stoll(console({"--plan", "1 %", "5 %", "5 %", "10 %"}).at("n"))));
 }
 
 }  // namespace
