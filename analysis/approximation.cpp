@@ -47,6 +47,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <boost/math/constants/constants.hpp>
 
@@ -71,13 +72,15 @@ constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
 // ---------------------------------------------------------------- values
 
 // A value known within an absolute bound: the true value lies in
-// [value - bound, value + bound]. below: a positive value below
-// 10^kBelowExponent that was not evaluated (value and bound 0).
+// [value - bound, value + bound]. below: a value below 10^kBelowExponent in
+// size that was not evaluated, value its sign (1 or -1) and bound 0.
 struct Value {
   Big value = 0;
   Big bound = 0;
   bool below = false;
 };
+
+Value below_value(bool negative = false) { return {Big(negative ? -1 : 1), Big(0), true}; }
 
 Value exactly(const Big& v) { return {v, Big(0), false}; }
 Value from_estimate(const Estimate& e) { return {e.value, e.value * Big(e.error), false}; }
@@ -86,11 +89,19 @@ Value relative(const Big& v, double error) { return {v, abs(v) * Big(error), fal
 // Sums and differences add a rounding, except of two exact values: those
 // are 0, 1/2 and 1 here, whose sums are exact.
 Value plus(const Value& x, const Value& y) {
+  // A value below 10^kBelowExponent beside one that was evaluated: within
+  // 2^-1000 of it.
+  if (x.below && y.below) return x.value == y.value ? x : Value{Big(0), Big(0x1p-1000), false};
+  if (x.below || y.below) {
+    const Value& other = x.below ? y : x;
+    return {other.value, other.bound + abs(other.value) * Big(0x1p-1000), false};
+  }
   const Big v = x.value + y.value;
   if (x.bound == 0 && y.bound == 0) return exactly(v);
   return {v, x.bound + y.bound + abs(v) * Big(0x1p-254), false};
 }
-Value minus(const Value& x, const Value& y) { return plus(x, Value{-y.value, y.bound, false}); }
+Value negated(const Value& x) { return {-x.value, x.bound, x.below}; }
+Value minus(const Value& x, const Value& y) { return plus(x, negated(y)); }
 
 // The exact D-digit rounding of a positive dyadic value held exactly.
 Rounded round_exact(const Big& v, int digits) {
@@ -111,6 +122,7 @@ std::optional<SignedRounded> round_value(const Value& x, int digits) {
   SignedRounded out;
   if (x.below) {
     out.below = true;
+    out.negative = x.value < 0;
     return out;
   }
   if (x.value == 0 && x.bound == 0) return out;
@@ -134,6 +146,7 @@ SignedRounded round_point(const Value& x, int digits) {
   SignedRounded out;
   if (x.below || x.value == 0) {
     out.below = x.below;
+    out.negative = x.below && x.value < 0;
     return out;
   }
   out.negative = x.value < 0;
@@ -240,7 +253,7 @@ Value upper_half(const Big& x) {
 
 // P(Z >= z) for any z.
 Value upper(const Big& z) {
-  if (z >= kZLimit) return {Big(0), Big(0), true};
+  if (z >= kZLimit) return below_value();
   if (z >= 0) return upper_half(z);
   return plus(exactly(Big(0.5)), middle_half(-z));
 }
@@ -250,7 +263,7 @@ Value between(const Big& za, const Big& zb) {
   if (za >= 0 || zb <= 0) {
     const Big near = za >= 0 ? za : -zb;  // the end nearer 0
     const Big far = za >= 0 ? zb : -za;
-    if (near >= kZLimit) return {Big(0), Big(0), true};
+    if (near >= kZLimit) return below_value();
     const Value q_near = upper_half(near);
     // Beyond 2 kZLimit, Q(far) < Q(near) exp(-(far^2 - near^2) / 2) < Q(near) 2^-1000.
     const Value q_far = far >= 2 * kZLimit ? Value{Big(0), q_near.value * Big(0x1p-1000), false} : upper_half(far);
@@ -480,14 +493,14 @@ Value poisson_range(double p, std::int32_t n, std::int64_t a, std::int64_t b, in
   if (a > b) return exactly(Big(0));
   if (p == 0.0 || n == 0) return exactly(Big(a == 0 ? 1 : 0));  // Po(0): all at 0
   if (a == 0 && b == kNoEnd) return exactly(Big(1));
-  if (a > kPoissonFar) return {Big(0), Big(0), true};
+  if (a > kPoissonFar) return below_value();
   const Big lambda = Big(n) * Big(p);  // exact: 31 + 53 bits
   const double lambda_d = lambda.convert_to<double>();
   const std::int64_t mode = static_cast<std::int64_t>(floor(lambda).convert_to<double>());
   const std::int64_t m = std::clamp(mode, a, b);
   const Big log_lambda = log(lambda);
   const Big log_lead = -lambda + Big(m) * log_lambda - log_factorial(m);
-  if (log_lead < -kBelowNats) return {Big(0), Big(0), true};
+  if (log_lead < -kBelowNats) return below_value();
   const double size = lambda_d + static_cast<double>(m) * std::abs(log_lambda.convert_to<double>()) +
                       std::abs(log_factorial(m).convert_to<double>()) + 1;
   const double lead_error = widen(size * 0x1p-247 + 0x1p-249);
@@ -611,9 +624,40 @@ TextbookSteps make_steps(const Scale& s, const Event& e, int digits) {
   return steps;
 }
 
+// The outcomes and events left out by an event: the complement of a tail,
+// the two tails beside a range. Nothing for the uncorrected P(X = r),
+// whose approximation 0 needs none, and for an empty range.
+std::vector<Event> complement_of(const Event& e) {
+  const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+  switch (e.shape) {
+    case Shape::kZero:
+      return {};
+    case Shape::kLower:
+      return {normal_event(e.b + 1, kNoEnd, Shape::kUpper, e.high, 0, "")};
+    case Shape::kUpper:
+      return {normal_event(lowest, e.a - 1, Shape::kLower, 0, e.low, "")};
+    case Shape::kBetween:
+      break;
+  }
+  if (e.low >= e.high) return {};
+  return {normal_event(lowest, e.a - 1, Shape::kLower, 0, e.low, ""),
+          normal_event(e.b + 1, kNoEnd, Shape::kUpper, e.high, 0, "")};
+}
+
+// approx - exact. A value below 10^kBelowExponent is below 2^-1000 of any
+// positive exact probability (the smallest is above 10^-7e11).
+Value difference_of(const Value& approx, const Value& exact) {
+  const bool exact_zero = exact.value == 0 && exact.bound == 0;
+  if (approx.below) return exact_zero ? approx : Value{-exact.value, exact.bound + exact.value * Big(0x1p-1000), false};
+  return minus(approx, exact);
+}
+
 // An approximation's value, its errors against the exact value, and
-// whether each was decided.
-bool fill(Approximation& out, const Value& approx, const Value& exact, int digits, bool last) {
+// whether each was decided. complement_difference, when given, is
+// approx - exact from the complements (exact_c - approx_c), which keeps
+// the digits of an error between values near 1.
+bool fill(Approximation& out, const Value& approx, const Value& exact, const std::optional<Value>& complement_difference,
+          int digits, bool last) {
   out.available = true;
   bool decided = true;
   auto put = [&](SignedRounded& field, const Value& v) {
@@ -625,20 +669,15 @@ bool fill(Approximation& out, const Value& approx, const Value& exact, int digit
     }
   };
   put(out.value, approx);
-  // A value below 10^kBelowExponent is below 2^-1000 of any positive exact
-  // probability (the smallest is above 10^-7e11).
   const bool exact_zero = exact.value == 0 && exact.bound == 0;
-  Value difference;
-  if (approx.below) {
-    difference = exact_zero ? approx : Value{-exact.value, exact.bound + exact.value * Big(0x1p-1000), false};
-  } else {
-    difference = minus(approx, exact);
-  }
+  const Value difference = complement_difference ? *complement_difference : difference_of(approx, exact);
   put(out.absolute_error, difference);
   out.has_relative = !exact_zero;
   if (out.has_relative) {
     Value ratio;
-    if (approx.below) {
+    if (difference.below) {
+      ratio = difference;  // relative to an exact value near 1
+    } else if (approx.below) {
       ratio = {Big(-1), Big(0x1p-1000), false};
     } else if (approx.value == 0 && approx.bound == 0) {
       ratio = exactly(Big(-1));
@@ -675,13 +714,21 @@ Approximations approximate(double p, std::int32_t n, const std::pair<Event, Even
     out.steps = make_steps(*s, plain, digits);
     out.steps_corrected = make_steps(*s, corrected, digits);
   }
+  // An error cancels as many bits as the approximation is good: a first
+  // pass at the digits' level with a finer truncation, then 192 and 256
+  // bits. The Poisson, rarely that close, is evaluated again only when its
+  // own digits were not decided.
   const int first = digits <= kLevel1MaxDigits ? 1 : 2;
-  const std::pair<int, double> passes[] = {{first, truncation_for(first, digits) * 0x1p-20}, {3, 0x1p-200}};
-  for (std::size_t pass = 0; pass < 2; ++pass) {
-    const bool last = pass == 1;
+  const std::pair<int, double> passes[] = {
+      {first, truncation_for(first, digits) * 0x1p-20}, {2, 0x1p-130}, {3, 0x1p-200}};
+  Value poisson;
+  bool poisson_decided = false;
+  for (std::size_t pass = 0; pass < 3; ++pass) {
+    const bool last = pass == 2;
     const auto [level, truncation] = passes[pass];
+    if (first == 2 && pass == 1) continue;  // the first pass was at level 2
     const Value exact = exact_range(p, n, a, b, level, truncation);
-    const Value poisson = poisson_range(p, n, plain.a, plain.b, level, truncation);
+    if (!poisson_decided) poisson = poisson_range(p, n, plain.a, plain.b, level, truncation);
     bool decided = true;
     // Digits that end in 0 may be the whole value: the library's own
     // rounding says whether they are.
@@ -694,12 +741,40 @@ Approximations approximate(double p, std::int32_t n, const std::pair<Event, Even
       decided = false;
       if (last) out.exact = probability_between(p, n, a, b, digits);
     }
-    if (out.normal_available) {
-      decided = fill(out.normal, normal, exact, digits, last) && decided;
-      decided = fill(out.normal_corrected, normal_cc, exact, digits, last) && decided;
+    const auto fill_all = [&](const std::optional<Value>& dn, const std::optional<Value>& dc,
+                              const std::optional<Value>& dp, bool final_try) {
+      bool all = true;
+      if (out.normal_available) {
+        all = fill(out.normal, normal, exact, dn, digits, final_try) && all;
+        all = fill(out.normal_corrected, normal_cc, exact, dc, digits, final_try) && all;
+      }
+      poisson_decided = fill(out.poisson, poisson, exact, dp, digits, final_try);
+      return poisson_decided && all;
+    };
+    // The complements only help where the exact value is near 1 (they are
+    // then the smaller values, known within smaller bounds).
+    const std::vector<Event> left_out =
+        exact.value > 0.5 ? complement_of(plain.shape == Shape::kZero ? corrected : plain) : std::vector<Event>{};
+    if (fill_all(std::nullopt, std::nullopt, std::nullopt, last && left_out.empty()) && decided) return out;
+    if (!left_out.empty()) {
+      // The errors once more from the complements: exact_c - approx_c.
+      Value exact_c = exactly(Big(0)), poisson_c = exactly(Big(0));
+      for (const Event& e : left_out) {
+        exact_c = plus(exact_c, exact_range(p, n, e.a, e.b == kNoEnd ? std::int64_t{n} + 1 : e.b, level, truncation));
+        poisson_c = plus(poisson_c, poisson_range(p, n, e.a, e.b, level, truncation));
+      }
+      std::optional<Value> dn, dc;
+      if (out.normal_available) {
+        const auto normal_of = [&](const Event& event) {
+          Value sum = exactly(Big(0));
+          for (const Event& e : complement_of(event)) sum = plus(sum, normal_value(*s, e));
+          return negated(difference_of(sum, exact_c));
+        };
+        if (plain.shape != Shape::kZero) dn = normal_of(plain);
+        dc = normal_of(corrected);
+      }
+      if (fill_all(dn, dc, negated(difference_of(poisson_c, exact_c)), last) && decided) return out;
     }
-    decided = fill(out.poisson, poisson, exact, digits, last) && decided;
-    if (decided) return out;
     if (last) out.settled = false;
   }
   return out;
@@ -714,7 +789,7 @@ std::string sentence_number(const SignedRounded& v) {
 }  // namespace
 
 std::string format(const SignedRounded& value) {
-  if (value.below) return "<1e-950000000000";
+  if (value.below) return value.negative ? ">-1e-950000000000" : "<1e-950000000000";
   return (value.negative ? "-" : "") + format(value.magnitude);
 }
 
