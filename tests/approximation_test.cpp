@@ -429,6 +429,29 @@ TEST(Approximation, TinyVarianceFarTail) {
   EXPECT_EQ(format(c.normal.relative_error), "-1");
 }
 
+// Values near 1: the error is exact_c - approx_c of the left-out outcomes,
+// far below what 1 - tiny keeps in any fixed precision.
+TEST(Approximation, ErrorsNearOneKeepTheirDigits) {
+  auto neg = [](const Mp& x) { Mp m; mpfr_neg(m.get(), x.get(), MPFR_RNDN); return m; };
+  for (int digits : {1, 10, 30}) {
+    // Exactly 1 below r = 1000 > n: the errors are minus the tails beyond.
+    const analysis::Approximations a = analysis::approximate_tail(0.5, 100, 1000, Tail::kBelow, digits);
+    EXPECT_EQ(format(a.exact), "1");
+    EXPECT_EQ(format(a.poisson.absolute_error), machine(neg(poisson(0.5, 100, 1000, -1)), digits));
+    EXPECT_EQ(format(a.poisson.relative_error), machine(neg(poisson(0.5, 100, 1000, -1)), digits));
+    EXPECT_EQ(format(a.normal.absolute_error), machine(neg(upper(z_of(0.5, 100, 2000))), digits));
+    EXPECT_EQ(format(a.normal_corrected.absolute_error), machine(neg(upper(z_of(0.5, 100, 1999))), digits));
+    // 1 - 2.52e-1498 below r = 5 for p = 1e-300: the normal's tail beyond is
+    // below 10^-9.5e11, so its error is the exact tail P(X >= 5).
+    const analysis::Approximations b = analysis::approximate_tail(1e-300, 10, 5, Tail::kBelow, digits);
+    const Mp beyond = binomial(1e-300, 10, 5, -1);
+    EXPECT_EQ(format(b.normal.absolute_error), machine(beyond, digits));
+    EXPECT_EQ(format(b.normal.relative_error), machine(beyond, digits));
+    EXPECT_EQ(format(b.poisson.absolute_error), machine(sub(beyond, poisson(1e-300, 10, 5, -1)), digits));
+    EXPECT_TRUE(a.settled && b.settled);
+  }
+}
+
 TEST(Approximation, OutcomesOutsideZeroToN) {
   // No exact probability beyond n: no relative error, the absolute error is
   // the approximation itself; the Poisson has mass there.
