@@ -12,7 +12,10 @@
 #include <QTabWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QTextLayout>
+#include <QLayout>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -918,7 +921,9 @@ TEST(PlanTabWords, MessagesForFieldsThatCannotBeUsed) {
     EXPECT_TRUE(view.fieldMessage(row.field)->text().startsWith(QString::fromUtf8(row.message)))
         << view.fieldMessage(row.field)->text().toStdString();
     for (int other = 0; other < PlanView::kFields; ++other) {
-      if (other != row.field) EXPECT_TRUE(view.fieldMessage(other)->text().isEmpty()) << other;
+      if (other != row.field) {
+        EXPECT_TRUE(view.fieldMessage(other)->text().isEmpty()) << other;
+      }
     }
     QLabel* summaries[3] = {view.powerSummary(), view.sizeSummary(), view.planSummary()};
     EXPECT_TRUE(summaries[row.part]->text().endsWith("の欄を直すと計算します")) << summaries[row.part]->text().toStdString();
@@ -1044,6 +1049,324 @@ TEST(PlanTabWords, ATabOfTheWindow) {
   ASSERT_NE(window.planView(), nullptr);
   settle(*window.planView());
   EXPECT_EQ(window.planView()->planCell(0)->text(), grouped(std::stoll(console({"--plan", "1 %", "5 %", "5 %", "10 %"}).at("n"))));
+}
+
+
+// ------------------------------------------------ fields, numbers, the form
+
+// The rows of the shared table of field texts (tests/tables/field_texts.tsv):
+// the start of the message a text of a kind gets, empty when it is read.
+std::string tableMessage(const std::string& kind, const std::string& text) {
+  const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "tables" / "field_texts.tsv";
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << path;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> columns;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t tab = line.find('\t', start);
+      columns.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    columns.resize(4);
+    const std::string typed = columns[1] == "<empty>" ? "" : columns[1];
+    if (columns[0] == kind && typed == text) return columns[2] == "-" ? columns[3] : "";
+  }
+  ADD_FAILURE() << "no row " << kind << " 「" << text << "」 in the table";
+  return "";
+}
+
+// The message of a text that cannot be used stands at its field: the field
+// marked (its property, its accessible description), the message right
+// under the field's edit, quoting the text as typed (or the table's
+// message where the field is one of the table's kinds).
+void expectMessageAt(QWidget* top, QLineEdit* edit, const std::string& text, const char* kind) {
+  QLabel* message = tabs::messageOf(edit);
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isVisibleTo(top));
+  EXPECT_TRUE(tabs::hasProblem(edit));
+  EXPECT_EQ(edit->accessibleDescription(), message->text());
+  const QString shown = message->text();
+  if (kind != nullptr) {
+    const std::string start = tableMessage(kind, text);
+    EXPECT_FALSE(start.empty()) << "the table reads 「" << text << "」";
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString(start))) << shown.toStdString() << " / " << start;
+  } else if (QString::fromStdString(text).trimmed().isEmpty()) {
+    EXPECT_TRUE(shown.contains("を入れてください")) << shown.toStdString();
+  } else {
+    EXPECT_TRUE(shown.contains(QStringLiteral("「%1」").arg(QString::fromStdString(text)))) << shown.toStdString();
+  }
+  QCoreApplication::sendPostedEvents();
+  top->layout()->activate();
+  const QPoint under = edit->mapTo(top, QPoint(0, edit->height()));
+  const QPoint at = message->mapTo(top, QPoint(0, 0));
+  EXPECT_EQ(at.x(), under.x()) << "the message starts under its field";
+  EXPECT_GE(at.y(), under.y());
+  EXPECT_LT(at.y(), under.y() + edit->height()) << "the message stands right under its field";
+}
+
+void expectNoMessageAt(QWidget* top, QLineEdit* edit) {
+  EXPECT_FALSE(tabs::messageOf(edit)->isVisibleTo(top));
+  EXPECT_FALSE(tabs::hasProblem(edit));
+  EXPECT_TRUE(edit->accessibleDescription().isEmpty());
+}
+
+// One bad text in one field: where, what, the table's kind when it is one.
+struct BadText {
+  int field;
+  const char* text;
+  const char* kind = nullptr;
+};
+
+TEST(DistributionWindow, EachBadTextAtItsOwnField) {
+  DistributionWindow window;
+  window.resize(1000, 900);
+  window.show();
+  QLineEdit* edits[7] = {window.pEdit(), window.nEdit(), window.rEdit(), window.aEdit(),
+                         window.bEdit(), window.alphaEdit(), window.targetEdit()};
+  const char* good[7] = {"0.5", "100", "80", "40", "60", "0.95", "0.99"};
+  // What each field feeds is empty while its text cannot be used.
+  auto answered = [&](int field) {
+    if (field <= 2) return !window.tailValue(0)->text().isEmpty() || window.table()->rowCount() > 0 || !window.momentsLine()->text().isEmpty();
+    if (field <= 4) return !window.rangeCell(2)->text().isEmpty();
+    if (field == 5) return !window.quantileLine()->text().isEmpty();
+    return !window.trialsLine()->text().isEmpty();
+  };
+  const BadText rows[] = {
+      {0, "abc", "p"}, {0, "0,5", "p"}, {0, "", "p"}, {0, "1/0", "p"}, {0, "1.5", "p"},
+      {1, "3.9"}, {1, "-1"}, {1, "2147483648"}, {1, "１／６"}, {1, ""},
+      {2, "3.9"}, {2, "-1"}, {2, ""}, {3, "3.9"}, {4, "abc"},
+      {5, "0", "quantile"}, {5, "abc"}, {5, "0,5"}, {6, "95"}, {6, "0,5"}, {6, ""}};
+  for (const BadText& row : rows) {
+    SCOPED_TRACE(std::to_string(row.field) + " 「" + row.text + "」");
+    for (int k = 0; k < 7; ++k) edits[k]->setText(good[k]);
+    settle(window);
+    ASSERT_TRUE(answered(row.field));
+    edits[row.field]->setText(QString::fromUtf8(row.text));
+    settle(window);
+    expectMessageAt(&window, edits[row.field], row.text, row.kind);
+    EXPECT_FALSE(answered(row.field)) << "an answer from a text that cannot be used";
+    for (int k = 0; k < 7; ++k) {
+      if (k != row.field) expectNoMessageAt(&window, edits[k]);
+    }
+    edits[row.field]->setText(good[row.field]);
+    settle(window);
+    expectNoMessageAt(&window, edits[row.field]);
+    EXPECT_TRUE(answered(row.field));
+  }
+  // Full-width as an input method types it is read: 1/6.
+  window.pEdit()->setText(QString::fromUtf8("１／６"));
+  settle(window);
+  expectNoMessageAt(&window, window.pEdit());
+  EXPECT_EQ(window.tailValue(0)->text(), viewed(analysis::tail_probability(1.0 / 6, 100, 80, analysis::Tail::kEqual, kDigits)));
+}
+
+TEST(EstimateTab, EachBadTextAtItsOwnField) {
+  EstimateView view;
+  view.resize(1000, 900);
+  view.show();
+  QLineEdit* edits[5] = {view.nEdit(), view.rEdit(), view.p0Edit(), view.levelEdit(), view.alphaEdit()};
+  const char* good[5] = {"60", "25", "0.5", "0.95", "0.05"};
+  auto answered = [&](int field) {
+    if (field <= 1) return view.intervals()->rowCount() > 0 || view.nullBars() != nullptr;
+    if (field == 3) return view.intervals()->rowCount() > 0;
+    return !view.pValueCell(kLess, kValue)->text().isEmpty();
+  };
+  const BadText rows[] = {
+      {0, "3.9", "n"}, {0, "-1", "n"}, {0, "2147483648", "n"}, {0, "abc", "n"}, {0, "", "n"}, {0, "１／６"},
+      {1, "3.9"}, {1, "-1"}, {1, "61"}, {1, "abc"},
+      {2, "abc"}, {2, "0,5"}, {2, ""}, {2, "1/0"},
+      {3, "95", "level"}, {3, "abc", "level"}, {3, "1", "level"},
+      {4, "95"}, {4, "0,5"}, {4, ""}};
+  for (const BadText& row : rows) {
+    SCOPED_TRACE(std::to_string(row.field) + " 「" + row.text + "」");
+    for (int k = 0; k < 5; ++k) edits[k]->setText(good[k]);
+    settle(view);
+    ASSERT_TRUE(answered(row.field));
+    edits[row.field]->setText(QString::fromUtf8(row.text));
+    settle(view);
+    expectMessageAt(&view, edits[row.field], row.text, row.kind);
+    EXPECT_FALSE(answered(row.field)) << "an answer from a text that cannot be used";
+    for (int k = 0; k < 5; ++k) {
+      if (k != row.field) expectNoMessageAt(&view, edits[k]);
+    }
+    edits[row.field]->setText(good[row.field]);
+    settle(view);
+    expectNoMessageAt(&view, edits[row.field]);
+    EXPECT_TRUE(answered(row.field));
+  }
+}
+
+TEST(PlanTabWords, EachBadTextAtItsOwnField) {
+  PlanView view;
+  view.resize(1000, 900);
+  view.show();
+  settle(view);
+  const analysis::PlanDefaults d;
+  const char* good[9] = {d.p0, d.p1, d.n, d.alpha, d.target, d.aql, d.plan_alpha, d.ltpd, d.beta};
+  auto answered = [&](int field) {
+    if (field == kN) return !view.powerCell(2)->text().isEmpty();
+    if (field == kTarget) return !view.sizeCell(0)->text().isEmpty();
+    if (field >= kAql) return !view.planCell(0)->text().isEmpty() || view.ocTable()->rowCount() > 0;
+    return !view.powerCell(2)->text().isEmpty() || !view.sizeCell(0)->text().isEmpty();
+  };
+  const BadText rows[] = {
+      {kP0, "abc"}, {kP0, "0,5"}, {kP0, ""}, {kP0, "1/0"}, {kP1, "1.5"},
+      {kN, "3.9"}, {kN, "-1"}, {kN, "2147483648"}, {kN, ""}, {kN, "１／６"},
+      {kAlpha, "95"}, {kAlpha, "abc"}, {kTarget, "95"}, {kTarget, ""},
+      {kAql, "0,5"}, {kPlanAlpha, "abc"}, {kLtpd, "1/0"}, {kBeta, "95"}};
+  for (const BadText& row : rows) {
+    SCOPED_TRACE(std::to_string(row.field) + " 「" + row.text + "」");
+    for (int k = 0; k < 9; ++k) view.edit(k)->setText(QString::fromUtf8(good[k]));
+    settle(view);
+    ASSERT_TRUE(answered(row.field));
+    view.edit(row.field)->setText(QString::fromUtf8(row.text));
+    settle(view);
+    expectMessageAt(&view, view.edit(row.field), row.text, row.kind);
+    EXPECT_FALSE(answered(row.field)) << "an answer from a text that cannot be used";
+    for (int k = 0; k < PlanView::kFields; ++k) {
+      if (k != row.field) expectNoMessageAt(&view, view.edit(k));
+    }
+    view.edit(row.field)->setText(QString::fromUtf8(good[row.field]));
+    settle(view);
+    expectNoMessageAt(&view, view.edit(row.field));
+    EXPECT_TRUE(answered(row.field));
+  }
+}
+
+// The die: the form reads p = 1/6 as 1 (strtod stops at '/'), so its
+// ΣＢ(r<=15) = 0.000000 is right for p = 1, and the window says so beside
+// the lines, while the distribution below is that of p = 1/6.
+TEST(DistributionWindow, FormLinesAtTheFormsOwnReading) {
+  TForm1 form;
+  form.show();
+  form.showDistribution();
+  DistributionWindow* window = form.distributionWindow();
+  ASSERT_NE(window, nullptr);
+  auto run = [&](const char* p, const char* n, const char* r) {
+    form.Edit1->setText(p);
+    form.Edit2->setText(n);
+    form.Edit3->setText(r);
+    form.Button2->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRunning(); }, 20000));
+    settle(*window);
+  };
+  run("1/6", "60", "15");
+  EXPECT_TRUE(form.Label6->text().contains("0.000000")) << form.Label6->text().toStdString();
+  for (int line = 0; line < 2; ++line) {
+    EXPECT_EQ(window->formLineCell(line, 1)->text(), "真の値 0.000000") << line;
+    EXPECT_EQ(window->formLineCell(line, 2)->text(), "＝ 真の値と同じ") << line;
+  }
+  EXPECT_EQ(window->formNote()->text(),
+            "フォームは p の「1/6」を 1 と読みました（「/」から先は読みません）。下の値は p = 1/6 のものです。");
+  EXPECT_TRUE(window->formNote()->isVisibleTo(window));
+  const analysis::Rounded atMost = analysis::tail_probability(1.0 / 6, 60, 15, analysis::Tail::kAtMost, kDigits);
+  ASSERT_NE(atMost.kind, analysis::Rounded::Kind::kZero);
+  EXPECT_EQ(window->tailValue(1)->text(), viewed(atMost));
+  // A run the fields read as the form does: no sentence.
+  run("0.5", "10", "5");
+  EXPECT_TRUE(window->formNote()->text().isEmpty());
+  EXPECT_FALSE(window->formNote()->isVisibleTo(window));
+  EXPECT_EQ(window->formLineCell(1, 2)->text(), "＝ 真の値と同じ");
+  form.close();
+}
+
+// Texts in views that are the machine form: "5.6e-10", "1.0e+00".
+bool machineForm(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("\\d[eE][+-]?\\d"));
+  return text.contains(pattern);
+}
+void expectNoMachineForm(QWidget* top) {
+  for (QLabel* label : top->findChildren<QLabel*>()) EXPECT_FALSE(machineForm(label->text())) << label->text().toStdString();
+  for (QTableWidget* table : top->findChildren<QTableWidget*>()) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      for (int column = 0; column < table->columnCount(); ++column) {
+        // The R and spreadsheet columns are code, not numbers to read.
+        const QString header = table->horizontalHeaderItem(column)->text();
+        if (header == "R" || header == "表計算") continue;
+        EXPECT_FALSE(machineForm(table->item(row, column)->text())) << table->item(row, column)->text().toStdString();
+      }
+    }
+  }
+}
+
+TEST(DistributionWindow, NumbersAsPeopleWriteThem) {
+  DistributionWindow window;
+  window.setInputs("0.5", "100", "80");
+  window.aEdit()->setText("1");
+  window.bEdit()->setText("20");
+  settle(window);
+  // The coin's mean, variance and standard deviation are exact.
+  EXPECT_EQ(window.momentsLine()->text(), "平均 np = 50　分散 np(1−p) = 25　標準偏差 = 5");
+  EXPECT_TRUE(window.rangeCell(2)->text().contains(QString::fromUtf8("\u00a0×\u00a010⁻"))) << window.rangeCell(2)->text().toStdString();
+  expectNoMachineForm(&window);
+  // Counts grouped by three.
+  window.setInputs("0", "10", "1");
+  settle(window);
+  EXPECT_TRUE(window.trialsLine()->text().contains("n が 2,147,483,647 までは")) << window.trialsLine()->text().toStdString();
+}
+
+TEST(EstimateTab, NumbersAsPeopleWriteThem) {
+  EstimateView view;
+  typeFields(view, "10", "7", "0.5", "0.95", "0.05");
+  EXPECT_TRUE(view.estimateLine()->text().startsWith("点推定 r/n = 0.7（")) << view.estimateLine()->text().toStdString();
+  expectNoMachineForm(&view);
+  typeFields(view, "2147483647", "1073741823", "0.5", "0.95", "0.05");
+  EXPECT_TRUE(view.hypotheses()->text().contains("X ~ B(2,147,483,647, 0.5)、r = 1,073,741,823"))
+      << view.hypotheses()->text().toStdString();
+  expectNoMachineForm(&view);
+}
+
+TEST(PlanTabWords, NumbersAsPeopleWriteThem) {
+  PlanView view;
+  settle(view);
+  const analysis::SamplingPlan plan =
+      analysis::sampling_plan(0.01, 0.05, 0.05, 0.1, kDigits, [](std::int64_t) { return true; });
+  ASSERT_TRUE(plan.found);
+  // The probabilities inside the sentence as percentages.
+  const QString percent = QString::fromStdString(analysis::shown_percent(plan.accept_at_aql));
+  EXPECT_TRUE(percent.endsWith(QString::fromUtf8("\u00a0%"))) << percent.toStdString();
+  EXPECT_TRUE(view.planRisks()->text().contains(percent)) << view.planRisks()->text().toStdString();
+  EXPECT_EQ(view.planCell(2)->text(), viewed(plan.accept_at_aql));
+  expectNoMachineForm(&view);
+}
+
+// The line of a wrapped text that holds the character at `position`, laid
+// out at `width` as a word-wrapped label lays it out.
+int lineOf(const QString& text, const QFont& font, qreal width, int position) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(width);
+  layout.endLayout();
+  return layout.lineForTextPosition(position).lineNumber();
+}
+
+// A wrapped label never breaks a number "a × 10⁻ᵏ" across lines, at any
+// width where the number fits on one.
+TEST(EstimateTab, WrappedLabelsKeepEachNumberWhole) {
+  EstimateView view;
+  typeFields(view, "1000", "500", "0.5", "0.95", "1e-9");
+  QLabel* cell = view.pValueCell(kLess, kRegion);
+  ASSERT_TRUE(cell->wordWrap());
+  const QString text = cell->text();
+  static const QRegularExpression number(QString::fromUtf8("\\d[\\d.]*\u00a0×\u00a010[⁻⁰¹²³⁴⁵⁶⁷⁸⁹]+"));
+  const QRegularExpressionMatch match = number.match(text);
+  ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+  const int from = static_cast<int>(match.capturedStart());
+  const int last = static_cast<int>(match.capturedEnd()) - 1;
+  const qreal wide = QFontMetricsF(cell->font()).horizontalAdvance(match.captured());
+  int checked = 0;
+  for (qreal width = std::ceil(wide) + 1; width < 700; width += 3) {
+    EXPECT_EQ(lineOf(text, cell->font(), width, from), lineOf(text, cell->font(), width, last)) << "width " << width;
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
 }
 
 }  // namespace
