@@ -37,6 +37,51 @@ WEBKIT = os.environ.get("TOLMAV_BROWSER") == "webkit"
 FORM_NEEDS = 459
 
 
+# The sections' default digits (number_display.h's kDefaultViewDigits).
+DIGITS = "6"
+TABLES = pathlib.Path(browser.ROOT, "tests", "tables")
+
+
+def table_rows(name):
+    """The rows of a shared table in tests/tables/, comments left out."""
+    lines = (TABLES / name).read_text(encoding="utf-8").splitlines()
+    return [line.split("\t") for line in lines if line and not line.startswith("#")]
+
+
+def field_texts(kind, *texts):
+    """Rows of field_texts.tsv of that kind for those texts (as typed, ""
+    for none): [text, value or None, start of message]."""
+    rows = {}
+    for row in table_rows("field_texts.tsv"):
+        row = (row + [""] * 4)[:4]
+        if row[0] == kind:
+            typed = "" if row[1] == "<empty>" else row[1]
+            rows[typed] = [typed, None if row[2] == "-" else row[2], row[3]]
+    return [rows[t] for t in texts]
+
+
+def named(message, table_name, name):
+    """A table's message for field `table_name` ("p", "L", "n") as the field
+    called `name` words it: the name at its start, or where the message
+    quotes the text (「小数点は「.」です（p の「0,5」）」)."""
+    if message.startswith(table_name + " "):
+        return name + message[len(table_name):]
+    return message.replace("（" + table_name + " の「", "（" + name + " の「", 1)
+
+
+def head(message):
+    """A message's first sentence: what it says of the text, before what the
+    field's bounds ask for."""
+    return message.split("。", 1)[0] + "。" if "。" in message else message
+
+
+# Bad texts for a probability and a count (rows of field_texts.tsv), and a
+# good one in full-width characters.
+BAD_P = field_texts("p", "abc", "0,5", "", "1/0", "2")
+BAD_LEVEL = field_texts("level", "95", "abc", "0") + field_texts("p", "0,5", "", "1/0")
+BAD_N = field_texts("n", "3.9", "-1", "2147483648", "abc", "")
+
+
 def native_lines(p, n, r):
     """The two lines of the native console front end for the three texts."""
     out = subprocess.run([TOLMAV_CALC, p, n, r], check=True, capture_output=True).stdout.decode()
@@ -139,6 +184,49 @@ class PageTest(unittest.TestCase):
                     (e) => done('axe-core failed: ' + e));""", AXE_TAGS)
         self.assertIsInstance(result, list, result)
         return result
+
+    def field_state(self, id_):
+        """What the page says at a section's field: aria-invalid, what it is
+        described by, its message, whether that message shows, and where it
+        stands against the field (px below its foot, px from its left edge)."""
+        return self.driver.execute_script("""
+            const input = document.getElementById(arguments[0]);
+            const note = document.getElementById(arguments[0] + 'Problem');
+            const a = input.getBoundingClientRect(), b = note.getBoundingClientRect();
+            return {invalid: input.getAttribute('aria-invalid'), describedby: input.getAttribute('aria-describedby'),
+                    message: note.textContent, shown: note.getClientRects().length > 0 && b.height > 0,
+                    below: b.top - a.bottom, left: b.left - a.left,
+                    outline: getComputedStyle(input).outlineColor};""", id_)
+
+    def check_fields(self, put, cases, answered):
+        """For each (field, bad texts as [text, None, start of message], good
+        text, element of the answer that needs the field): each bad text
+        marks that field with its message under it and leaves that answer
+        empty; the good text then brings the answer and takes the message
+        away. put(field, text) types and waits; answered(element) says
+        whether the answer is there."""
+        for id_, bad, good, answer in cases:
+            for typed, value, message in bad:
+                with self.subTest(field=id_, text=typed):
+                    self.assertIsNone(value)
+                    # The good text goes back even when a check fails, so
+                    # that each case stands on its own.
+                    put(id_, typed)
+                    state = self.field_state(id_)
+                    try:
+                        self.assertEqual(state["invalid"], "true")
+                        self.assertEqual(state["describedby"], id_ + "Problem")
+                        self.assertTrue(state["message"].startswith(message), (state["message"], message))
+                        self.assertTrue(state["shown"])
+                        self.assertTrue(0 <= state["below"] < 8 and abs(state["left"]) < 2, state)
+                        self.assertEqual(state["outline"], "rgb(196, 43, 28)")
+                        self.assertFalse(answered(answer), answer)
+                        self.assertFalse(shown(self.driver, "Box"))
+                    finally:
+                        put(id_, good)
+                    state = self.field_state(id_)
+                    self.assertEqual([state["invalid"], state["describedby"], state["message"]], [None, None, ""])
+                    self.assertTrue(answered(answer), answer)
 
     def paste_clipboard(self):
         """What the clipboard holds, pasted with Ctrl+V into a text area the
@@ -1027,10 +1115,31 @@ class SectionPage(PageTest):
                 element.send_keys(value)
         self.wait_section(before)
 
+    def put_field(self, id_, value):
+        """Puts a text into a field as a paste does and waits for the answers."""
+        before = self.generation()
+        self.driver.execute_script(
+            "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+            "e.dispatchEvent(new Event('input'));", id_, value)
+        self.wait_section(before)
+
     def tails(self):
+        """[tail, machine text] of each tail shown."""
         return self.driver.execute_script("""
             return [...document.querySelectorAll('#DTails li')].map((li) =>
-              [li.dataset.tail, li.querySelector('.dist-value').textContent]);""")
+              [li.dataset.tail, li.querySelector('.dist-value').dataset.text]);""")
+
+    def set_digits(self, digits):
+        """Chooses the section's digits and waits for the answers."""
+        before = self.generation()
+        self.driver.execute_script(
+            "const s = document.getElementById('DDigits'); s.value = arguments[0];"
+            "s.dispatchEvent(new Event('change'));", digits)
+        self.wait_section(before)
+
+    def tails_shown(self):
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#DTails .dist-value')].map((e) => e.textContent);""")
 
     def bars(self):
         """(i, shaded) of each bar, and the i that the r mark stands at."""
@@ -1046,10 +1155,13 @@ class SectionPage(PageTest):
             const done = arguments[arguments.length - 1], link = document.getElementById('DCsv');
             fetch(link.href).then((r) => r.text()).then((t) => done([t, link.download]), (e) => done(String(e)));""")
 
-    def table_rows(self):
+    def table_rows(self, attribute="text"):
+        """The table's rows as CSV lines: each cell's machine text (the
+        copies'), or with attribute None as shown."""
         return self.driver.execute_script(
             "return [...document.querySelectorAll('#DTable tbody tr')].map((tr) =>"
-            " [...tr.cells].map((c) => c.textContent).join(','))")
+            " [...tr.cells].map((c) => arguments[0] ? c.dataset[arguments[0]] : c.textContent).join(','))",
+            attribute)
 
 
 class SectionTest(SectionPage):
@@ -1063,7 +1175,7 @@ class SectionTest(SectionPage):
             with self.subTest(p=p, n=n, r=r):
                 self.open(self.server.url)
                 self.excute_and_open(p, n, r)
-                expected = [line.split(")=", 1) for line in calc("--tails", p, n, r).splitlines()]
+                expected = [line.split(")=", 1) for line in calc("--tails", "--digits", DIGITS, p, n, r).splitlines()]
                 self.assertEqual([["P(X" + t + r, v] for t, v in self.tails()], expected)
                 # Without a range: the rows around r, the bars i <= r shaded.
                 bars, mark = self.bars()
@@ -1071,21 +1183,22 @@ class SectionTest(SectionPage):
                 self.assertEqual([i for i, shaded in bars if shaded], [i for i, _ in bars if i <= int(r)])
                 rows = self.table_rows()
                 first, last = rows[0].split(",")[0], rows[-1].split(",")[0]
-                self.assertEqual("\n".join(rows) + "\n", calc("--table", p, n, first, last).split("\n", 1)[1])
+                self.assertEqual("\n".join(rows) + "\n",
+                                 calc("--table", "--digits", DIGITS, p, n, first, last).split("\n", 1)[1])
                 if not a:
                     continue
                 self.set_fields(DA=a, DB=b)
-                self.assertEqual(text(self.driver, "DRange").replace(" ≤ ", "<=").replace(" = ", "=") + "\n",
-                                 calc("--range", p, n, a, b))
+                value = self.driver.find_element(By.CSS_SELECTOR, "#DRange .dist-value").get_attribute("data-text")
+                self.assertEqual("P(%s<=X<=%s)=%s\n" % (a, b, value), calc("--range", "--digits", DIGITS, p, n, a, b))
                 bars, mark = self.bars()
                 self.assertEqual(mark, int(r))
                 self.assertEqual([i for i, shaded in bars if shaded], list(range(int(a), int(b) + 1)))
-                self.assertEqual(self.csv_download(), [calc("--table", p, n, a, b), "binomial.csv"])
+                self.assertEqual(self.csv_download(), [calc("--table", "--digits", DIGITS, p, n, a, b), "binomial.csv"])
 
     def test_table_copy_and_csv_download_of_a_thousand_rows(self):
         self.excute_and_open("0.5", "3000", "1500")
         self.set_fields(DA="1000", DB="2200")
-        expected = calc("--table", "0.5", "3000", "1000", "1999")
+        expected = calc("--table", "--digits", DIGITS, "0.5", "3000", "1000", "1999")
         self.assertEqual(len(self.table_rows()), 1000)
         # 1000..1999 shown, 2000..2200 left out.
         self.assertIn("残りの 201 行", text(self.driver, "DTableNote"))
@@ -1135,7 +1248,7 @@ class SectionTest(SectionPage):
         self.set_fields(DP="1e-12", DK="1", DTarget="0.99")
         self.assertEqual(self.driver.execute_script("return document.getElementById('DTrials').dataset.found"),
                          "false")
-        self.assertIn("2147483647 までは", text(self.driver, "DTrials"))
+        self.assertIn("2,147,483,647 までは", text(self.driver, "DTrials"))
 
     def compared(self):
         """[same, designed line, true value, marked] for each line compared."""
@@ -1193,21 +1306,118 @@ class SectionTest(SectionPage):
             self.assertIn(name, loaded)
         self.assertEqual(len(self.tails()), 5)
 
-    def test_messages_in_the_section_never_a_box(self):
+    def test_each_text_that_cannot_be_used_is_said_at_its_field(self):
         self.excute_and_open("0.5", "10", "5")
-        cases = [({"DP": "1/0"}, "DMessage", "p を読めません"), ({"DP": "1.5"}, "DMessage", "p は 0 以上 1 以下"),
-                 ({"DP": "150 %"}, "DMessage", "p は 0 以上 1 以下"), ({"DP": "0.5", "DN": "-3"}, "DMessage", "n は 0 以上"),
-                 ({"DN": "10", "DAlpha": "2"}, "DQuantile", "α は"), ({"DAlpha": "0.95", "DTarget": "1"}, "DTrials", "目標は"),
-                 ({"DTarget": "0.9", "DA": "8", "DB": "3"}, "DTableNote", "a ≤ b")]
-        for fields, where, message in cases:
-            with self.subTest(fields=fields):
-                self.set_fields(**fields)
-                self.assertIn(message, text(self.driver, where))
-                self.assertFalse(shown(self.driver, "Box"))
-        # The p field's message leaves nothing of an answer standing.
-        self.set_fields(DP="x/2", DA="", DB="")
+        self.set_fields(DA="3", DB="8")
+        def answered(element_id):
+            return text(self.driver, element_id) != ""
+        count = lambda name: [  # noqa: E731 (the counts from 0: r, a, b)
+            ["3.9", None, name + " は 0 以上の整数です（「3.9」）"], ["-1", None, name + " は 0 以上の整数です（「-1」）"],
+            ["abc", None, name + " の「abc」は読めません。"], ["", None, name + " を入れてください"],
+            ["2147483648", None, name + " は 0 以上 2,147,483,647 以下の整数です（「2147483648」）"]]
+        cases = [
+            ("DP", BAD_P, field_texts("p", "１／６")[0][0], "DTails"),
+            ("DN", BAD_N, "１０", "DTails"),
+            ("DR", count("r"), "5", "DTails"),
+            ("DA", count("a"), "3", "DRange"),
+            ("DB", count("b") + [["2", None, "範囲は a ≤ b にしてください（a = 3、b = 2）"]], "8", "DRange"),
+            ("DAlpha", [[t, v, head(named(named(m, "L", "α"), "p", "α"))] for t, v, m in BAD_LEVEL if t != "0"] +
+             field_texts("quantile", "0"), "0.95", "DQuantile"),
+            ("DTarget", [[t, v, named(named(m, "L", "目標"), "p", "目標")] for t, v, m in BAD_LEVEL], "0.99", "DTrials"),
+            ("DK", [["0", None, "k は 1 以上の整数です（「0」）"], ["3.9", None, "k は 1 以上の整数です（「3.9」）"]],
+             "", "DTrials"),
+        ]
+        self.check_fields(self.put_field, cases, answered)
+        # Every field that cannot be used at once, each with its own message;
+        # nothing computed from them.
+        self.set_fields(DP="0,5", DN="abc", DAlpha="95")
+        states = {id_: self.field_state(id_) for id_ in ("DP", "DN", "DAlpha", "DR")}
+        self.assertEqual([states[id_]["invalid"] for id_ in ("DP", "DN", "DAlpha", "DR")], ["true", "true", "true", None])
+        self.assertTrue(states["DN"]["message"].startswith(field_texts("n", "abc")[0][2]))
         self.assertEqual(self.tails(), [])
-        self.assertEqual(text(self.driver, "DQuantile"), "")
+        self.assertEqual(self.table_rows(), [])
+        for where in ("DQuantile", "DTrials", "DRange"):
+            self.assertEqual(text(self.driver, where), "", where)
+
+    def test_die_the_form_reads_one_sixth_as_one(self):
+        # The form reads "1/6" as 1 (strtod stops at "/"): its lines are
+        # those of p = 1 and agree with the truth at that reading; the
+        # section says so and shows the values of p = 1/6.
+        self.excute_and_open("1/6", "60", "15")
+        self.assertEqual(self.wait_lines(), ("Ｂ(p,n,r)=0.000000\n", "ΣＢ(r<=15)=0.000000\n"))
+        self.assertEqual(native_lines("1/6", "60", "15"), ("Ｂ(p,n,r)=0.000000\n", "ΣＢ(r<=15)=0.000000\n"))
+        self.assertEqual([row[0] for row in self.compared()], ["true", "true"])
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.querySelectorAll('#DCompare .dist-same')].map((e) => e.textContent)"), ["＝", "＝"])
+        self.assertEqual(text(self.driver, "DFormNote"),
+                         "フォームは p の「1/6」を 1 と読みました（「/」から先は読みません）。下の値は p = 1/6 のものです。")
+        expected = [line.split(")=", 1) for line in
+                    calc("--tails", "--digits", DIGITS, "0.16666666666666666", "60", "15").splitlines()]
+        self.assertEqual([["P(X" + t + "15", v] for t, v in self.tails()], expected)
+        # The note is the form's run's: a run the form reads as typed has none.
+        before = self.generation()
+        self.excute("0.5", "10", "5")
+        self.wait_lines()
+        self.wait_section(before)
+        self.assertEqual(text(self.driver, "DFormNote"), "")
+
+    def test_numbers_as_people_write_them(self):
+        # The coin: mean 50, variance 25, sd 5 exactly; counts grouped; a
+        # tiny value with a superscript exponent and no-break spaces, never
+        # "e-"; the digits choice rounds the values it shows.
+        self.excute_and_open("0.5", "100", "50")
+        moments = lambda: [text(self.driver, i) for i in ("DMean", "DVariance", "DSd")]  # noqa: E731
+        self.assertEqual(moments(), ["50", "25", "5"])
+        self.set_fields(DN="1,000,000", DR="1,000")
+        equal = calc("--tails", "--digits", DIGITS, "0.5", "1000000", "1000").splitlines()[0].split(")=", 1)[1]
+        mantissa, exponent = equal.split("e")
+        superscript = str.maketrans("-0123456789", "⁻⁰¹²³⁴⁵⁶⁷⁸⁹")
+        self.assertEqual(self.tails_shown()[0], mantissa + "\u00a0×\u00a010" + str(int(exponent)).translate(superscript))
+        self.assertNotRegex(text(self.driver, "DistBody"), r"\de[-+]?\d")
+        rows = self.table_rows(None)
+        self.assertTrue(rows[0].startswith("970,"), rows[0])
+        self.assertNotRegex("".join(rows), r"\de[-+]?\d")
+        # No value breaks across lines: each holds one line box.
+        heights = self.driver.execute_script("""
+            return [...document.querySelectorAll('#DistBody .value-text')].filter((e) => e.textContent.includes('\u00a0'))
+              .map((e) => e.getClientRects().length);""")
+        self.assertTrue(heights and all(h == 1 for h in heights), heights)
+        # Rows of shown_values.tsv that the section meets: 0.25 exactly at
+        # p = 1/2, n = 2 (P(X = 0)), and 0.0009765625 = 2^-10 at 10 digits
+        # (at 6 its rounding is not exact: 0.000976562).
+        self.set_fields(DN="2", DR="0")
+        self.assertEqual(self.tails_shown()[0], "0.25")
+        self.set_fields(DN="10")
+        self.assertEqual(self.tails_shown()[0], "0.000976562")
+        self.set_digits("10")
+        self.assertEqual(self.tails_shown()[0], "0.0009765625")
+        # Digits: 4, then 15, through the select; the machine text follows.
+        self.set_fields(DP="0.3", DN="50", DR="12")
+        for digits in ("4", "15", "30"):
+            with self.subTest(digits=digits):
+                self.set_digits(digits)
+                expected = [line.split(")=", 1)[1] for line in calc("--tails", "--digits", digits, "0.3", "50", "12").splitlines()]
+                self.assertEqual([v for _, v in self.tails()], expected)
+                shown_first = self.tails_shown()[0]
+                self.assertEqual(len(shown_first.replace("0.0", "").replace(".", "")), int(digits), shown_first)
+
+    def test_digits_in_the_link(self):
+        self.excute_and_open("0.3", "50", "12")
+        self.assertEqual(self.driver.find_element(By.ID, "DDigits").get_attribute("value"), DIGITS)
+        self.click("CopyLink")
+        wait(self.driver, lambda d: "dd=" in d.execute_script("return document.getElementById('LinkText').value"), 10)
+        link = self.driver.execute_script("return document.getElementById('LinkText').value")
+        self.assertEqual(urllib.parse.urlsplit(link).fragment, "p=0.3&n=50&r=12&dd=6")
+        # At 10 digits, as the console's default.
+        self.driver.get("about:blank")
+        self.open(link.replace("dd=6", "dd=10"))
+        self.wait_lines()
+        wait(self.driver, lambda d: d.execute_script(
+            "const b = document.getElementById('DistBody');"
+            "return b.dataset.state === 'done' && document.getElementById('DDigits') &&"
+            " document.getElementById('DDigits').value === '10' && document.querySelector('#DTails li')"), 120)
+        expected = [line.split(")=", 1)[1] for line in calc("--tails", "0.3", "50", "12").splitlines()]
+        self.assertEqual([v for _, v in self.tails()], expected)
 
     def test_section_works_offline_after_one_use(self):
         wait(self.driver, lambda d: d.execute_script("return Boolean(navigator.serviceWorker.controller)"),
@@ -1219,7 +1429,7 @@ class SectionTest(SectionPage):
             self.driver.refresh()
             wait(self.driver, lambda d: d.execute_script("return document.readyState") == "complete")
             self.excute_and_open("0.3", "50", "12")
-            expected = [line.split(")=", 1)[1] for line in calc("--tails", "0.3", "50", "12").splitlines()]
+            expected = [line.split(")=", 1)[1] for line in calc("--tails", "--digits", DIGITS, "0.3", "50", "12").splitlines()]
             self.assertEqual([v for _, v in self.tails()], expected)
         finally:
             server.start()
@@ -1310,17 +1520,25 @@ class EstimatePage(PageTest):
         self.wait_estimate(before)
 
     def pvalues(self):
-        """[key, value, rejected, decision, region] of each p-value shown."""
+        """[key, value (its machine text), rejected, decision, region] of each p-value shown."""
         return self.driver.execute_script("""
             return [...document.querySelectorAll('#TPValues li')].map((li) =>
-              [li.dataset.pvalue, li.querySelector('.est-value').textContent, li.dataset.rejected === 'true',
+              [li.dataset.pvalue, li.querySelector('.est-value').dataset.text, li.dataset.rejected === 'true',
                li.querySelector('.est-decision').textContent, li.querySelector('.est-region').textContent]);""")
 
     def intervals(self):
-        """[key, low, high] of each method's row."""
+        """[key, low, high] of each method's row, the ends' machine texts."""
         return self.driver.execute_script("""
             return [...document.querySelectorAll('#TIntervals tr.est-method')].map((tr) =>
-              [tr.dataset.method, tr.cells[1].textContent, tr.cells[2].textContent]);""")
+              [tr.dataset.method, tr.cells[1].dataset.text, tr.cells[2].dataset.text]);""")
+
+    def put_field(self, id_, value):
+        """Puts a text into a field as a paste does and waits for the answers."""
+        before = self.generation()
+        self.driver.execute_script(
+            "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+            "e.dispatchEvent(new Event('input'));", id_, value)
+        self.wait_estimate(before)
 
     def null_bars(self):
         """(i, shaded) of each bar of B(n, p0), and the i of the r mark."""
@@ -1341,14 +1559,14 @@ class EstimatePage(PageTest):
             return [drawn, values, nominal && nominal.dataset.level];""")
 
 
-def console_test(p0, n, r):
+def console_test(p0, n, r, digits=DIGITS):
     """tolmav-calc --test: {less, greater, two-sided, central: value}."""
-    return dict(line.split("=", 1) for line in calc("--test", p0, n, r).splitlines())
+    return dict(line.split("=", 1) for line in calc("--test", "--digits", digits, p0, n, r).splitlines())
 
 
-def console_intervals(n, r, level):
+def console_intervals(n, r, level, digits=DIGITS):
     """tolmav-calc --interval: [[key, low, high], ...] after the estimate, and the estimate."""
-    lines = calc("--interval", "--level", level, n, r).splitlines()
+    lines = calc("--interval", "--level", level, "--digits", digits, n, r).splitlines()
     estimate = lines[0].split("=", 1)[1]
     return [[key, *ends.split(",")] for key, ends in (line.split("=", 1) for line in lines[1:])], estimate
 
@@ -1386,10 +1604,10 @@ class EstimateTest(EstimatePage):
                     self.assertIn("棄却し、" if rejected else "棄却できません", decision)
                 self.assertIn("帰無仮説 p = ", text(self.driver, "THypotheses"))
                 expected, estimate = console_intervals(n, r, level.replace(" %", "%"))
-                self.assertEqual([[key, low.replace(" ※", ""), high.replace(" ※", "")]
-                                  for key, low, high in self.intervals()], expected)
-                self.assertTrue(text(self.driver, "TEstimate").startswith("点推定 r/n = " + estimate + "（"),
-                                text(self.driver, "TEstimate"))
+                self.assertEqual(self.intervals(), expected)
+                self.assertTrue(text(self.driver, "TEstimate").startswith("点推定 r/n = "), text(self.driver, "TEstimate"))
+                self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#TEstimate .est-value").get_attribute("data-text"),
+                                 estimate)
 
     def test_rejection_region_and_chart_against_the_console(self):
         # The two-sided region's edges: each edge's p-value at most alpha,
@@ -1444,24 +1662,46 @@ class EstimateTest(EstimatePage):
         self.assertLess(min(values[5]), 0.5)
         self.assertIn("%d 点" % (count + 1), text(self.driver, "TCoverText"))
 
-    def test_messages_in_the_section_never_a_box(self):
+    def test_each_text_that_cannot_be_used_is_said_at_its_field(self):
         self.excute_and_open("0.5", "10", "5")
-        cases = [({"TN": "0"}, "TMessage", "n は 1 以上"), ({"TN": "10", "TR": "11"}, "TMessage", "r は 0 以上 n 以下"),
-                 ({"TR": "5", "TP0": "1.5"}, "THypotheses", "p0 は 0 以上 1 以下"),
-                 ({"TP0": "x/2"}, "THypotheses", "p0 を読めません"),
-                 ({"TP0": "0.5", "TAlpha": "0"}, "THypotheses", "α は 0 より大きく"),
-                 ({"TAlpha": "0.05", "TL": "100 %"}, "TEstimate", "L は 0 より大きく 1 より小さい")]
-        for fields, where, message in cases:
-            with self.subTest(fields=fields):
-                self.set_fields(**fields)
-                self.assertIn(message, text(self.driver, where))
-                self.assertFalse(shown(self.driver, "Box"))
-        # A wrong L leaves the test standing; a wrong p0 the intervals.
+        def answered(element_id):
+            return text(self.driver, element_id) != ""
+        cases = [
+            ("TN", BAD_N, "１０", "TPValues"),
+            ("TR", [["11", None, "r は 0 以上 n = 10 以下の整数です（「11」）"], ["3.9", None, "r は 0 以上 n = 10 以下の整数です（「3.9」）"],
+                    ["abc", None, "r の「abc」は読めません。"], ["", None, "r を入れてください"]], "5", "TEstimate"),
+            ("TP0", [[t, v, named(m, "p", "p0")] for t, v, m in BAD_P], field_texts("p", "１／６")[0][0], "TPValues"),
+            ("TL", [[t, v, named(m, "p", "L")] for t, v, m in BAD_LEVEL + field_texts("level", "1")], "95 %", "TEstimate"),
+            ("TAlpha", [[t, v, named(named(m, "L", "α"), "p", "α")] for t, v, m in BAD_LEVEL], "0.05", "THypotheses"),
+        ]
+        self.check_fields(self.put_field, cases, answered)
+        # A wrong L leaves the test standing; a wrong p0 the intervals; both
+        # marked at once.
+        self.set_fields(TL="100 %", TP0="2")
+        self.assertEqual([self.field_state(i)["invalid"] for i in ("TN", "TR", "TP0", "TL", "TAlpha")],
+                         [None, None, "true", "true", None])
+        self.assertEqual(self.pvalues(), [])
+        self.assertEqual(self.intervals(), [])
+        self.set_fields(TL="0.95")
+        self.assertEqual(len(self.intervals()), 6)
+        self.assertEqual(self.pvalues(), [])
+        self.set_fields(TP0="0.5", TL="abc")
         self.assertEqual(len(self.pvalues()), 4)
         self.assertEqual(self.intervals(), [])
-        self.set_fields(TL="0.95", TP0="2")
-        self.assertEqual(self.pvalues(), [])
-        self.assertEqual(len(self.intervals()), 6)
+
+    def test_numbers_as_people_write_them(self):
+        # 7 of 10: the estimate 0.7 exactly; n grouped; the digits choice.
+        self.excute_and_open("0.5", "10", "7")
+        self.assertEqual(text(self.driver, "TEstimate").split("（", 1)[0], "点推定 r/n = 0.7")
+        self.set_fields(TN="1,000,000", TR="300,000")
+        self.assertIn("X ~ B(1,000,000, 0.5)、r = 300,000", text(self.driver, "THypotheses"))
+        self.assertNotRegex(text(self.driver, "TestBody"), r"\de[-+]?\d")
+        before = self.generation()
+        self.driver.execute_script("const s = document.getElementById('TDigits'); s.value = '10';"
+                                   "s.dispatchEvent(new Event('change'));")
+        self.wait_estimate(before)
+        expected, _ = console_intervals("1000000", "300000", "0.95", "10")
+        self.assertEqual(self.intervals(), expected)
 
     def test_fields_in_the_link(self):
         self.excute_and_open("0.5", "60", "25")
@@ -1471,7 +1711,7 @@ class EstimateTest(EstimatePage):
         link = self.driver.execute_script(
             "const f = document.getElementById('LinkText'); return f.value")
         fragment = urllib.parse.urlsplit(link).fragment
-        self.assertEqual(fragment, "p=0.5&n=60&r=25&p0=1%2F4&L=99%20%25&alpha=0.01")
+        self.assertEqual(fragment, "p=0.5&n=60&r=25&p0=1%2F4&L=99%20%25&alpha=0.01&td=6")
         # Its own n and r where they are not the form's.
         self.set_fields(TN="80")
         self.click("CopyLink")
@@ -1489,6 +1729,15 @@ class EstimateTest(EstimatePage):
         values = [self.driver.find_element(By.ID, id_).get_attribute("value") for id_ in ("TN", "TR", "TP0", "TL", "TAlpha")]
         self.assertEqual(values, ["80", "25", "1/4", "99 %", "0.01"])
         self.assertEqual(self.pvalues()[0][1], console_test("0.25", "80", "25")["p-less"])
+        # The digits come with the link: at 15.
+        self.driver.get("about:blank")
+        self.open(link.replace("td=6", "td=15"))
+        self.wait_lines()
+        wait(self.driver, lambda d: d.execute_script(
+            "const b = document.getElementById('TestBody');"
+            "return b.dataset.state === 'done' && document.getElementById('TDigits') &&"
+            " document.getElementById('TDigits').value === '15' && document.querySelector('#TPValues li')"), 120)
+        self.assertEqual(self.pvalues()[0][1], console_test("0.25", "80", "25", "15")["p-less"])
 
     def test_section_works_offline_after_one_use(self):
         wait(self.driver, lambda d: d.execute_script("return Boolean(navigator.serviceWorker.controller)"),
@@ -1603,22 +1852,33 @@ class PlanPage(PageTest):
         self.wait_plan(before)
 
     def shown(self, *ids):
-        return [text(self.driver, id_) for id_ in ids]
+        """The machine texts of the values (counts, probabilities) in the
+        elements; the text of those that hold words (a region)."""
+        return [self.driver.execute_script(
+            "const e = document.getElementById(arguments[0]); return e.dataset.text ?? e.textContent", id_)
+            for id_ in ids]
 
     def chart(self, id_):
         """The values a chart was drawn from (the section keeps them on it)."""
         return self.driver.execute_script("return document.getElementById(arguments[0]).data || null", id_)
 
     def oc_table(self):
-        """[p, P(accept), R] of each row of the table."""
+        """[p, P(accept), R] of each row of the table (p and P(accept) their machine texts)."""
         return self.driver.execute_script("""
             return [...document.querySelectorAll('#POcTable tbody tr')].map((tr) =>
-              [...tr.cells].map((c) => c.textContent));""")
+              [tr.dataset.p, tr.cells[1].dataset.text, tr.cells[2].textContent]);""")
 
 
-def console_lines(*args):
-    """tolmav-calc's key=value lines as a dict (the key up to the first '=')."""
-    return dict(line.split("=", 1) for line in calc(*args).splitlines())
+def console_lines(question, *args, digits=DIGITS):
+    """tolmav-calc's key=value lines as a dict (the key up to the first '='),
+    at the section's digits."""
+    return dict(line.split("=", 1) for line in calc(question, "--digits", digits, *args).splitlines())
+
+
+def short(machine_text):
+    """A probability in (10^-4, 1) as a sentence shows it: four significant
+    digits in plain decimals (the cases below are not exact)."""
+    return "%#.4g" % float(machine_text)
 
 
 def console_region(shown_region):
@@ -1662,8 +1922,10 @@ class PlanTest(PlanPage):
                 power = console_lines("--power", p0, p1, n, alpha)
                 region, size, value = self.shown("PRegion", "PSize", "PPowerValue")
                 self.assertEqual([console_region(region), size, value], [power["reject"], power["size"], power["power"]])
-                self.assertIn(power["power"], text(self.driver, "PPowerSummary"))
+                self.assertIn("検出力）は " + short(console_lines("--power", p0, p1, n, alpha, digits="4")["power"]),
+                              text(self.driver, "PPowerSummary"))
                 curve = self.chart("PCurveChart")
+                power = console_lines("--power", p0, p1, n, alpha, digits="10")
                 self.assertEqual(len(curve["ps"]), 201)
                 for p, expected in ((as_number(p0), power["size"]), (as_number(p1), power["power"])):
                     after = next(k for k, x in enumerate(curve["ps"]) if x >= p)
@@ -1685,7 +1947,7 @@ class PlanTest(PlanPage):
                 by_n = {point[0]: point[2] for point in over["points"]}
                 self.assertGreaterEqual(by_n[answer], as_number(target))
                 if answer > 1:
-                    before = float(console_lines("--power", p0, p1, str(answer - 1), alpha)["power"])
+                    before = float(console_lines("--power", p0, p1, str(answer - 1), alpha, digits="10")["power"])
                     self.assertLess(before, as_number(target))
                     self.assertAlmostEqual(by_n[answer - 1], before, delta=1e-9)
                 self.assertEqual(self.driver.find_element(By.ID, "PNMark").get_attribute("data-n"), str(answer))
@@ -1698,7 +1960,7 @@ class PlanTest(PlanPage):
                 rows = self.oc_table()
                 self.assertEqual(len(rows), 5)
                 for p, accept, r in rows:
-                    tails = calc("--tails", p, plan["n"], plan["c"])
+                    tails = calc("--tails", "--digits", DIGITS, p, plan["n"], plan["c"])
                     self.assertIn("P(X<=%s)=%s\n" % (plan["c"], accept), tails)
                     self.assertEqual(r, "pbinom(%s, %s, %s)" % (plan["c"], plan["n"], p))
                 accepts = {float(p): accept for p, accept, _ in rows}
@@ -1724,16 +1986,18 @@ class PlanTest(PlanPage):
         rows = self.oc_table()
         self.assertEqual([row[0] for row in rows], ["0.005", "0.02", "0.04"])
         for p, accept, r in rows:
-            self.assertIn("P(X<=%s)=%s\n" % (plan["c"], accept), calc("--tails", p, plan["n"], plan["c"]))
+            self.assertIn("P(X<=%s)=%s\n" % (plan["c"], accept), calc("--tails", "--digits", DIGITS, p, plan["n"], plan["c"]))
             self.assertEqual(r, "pbinom(%s, %s, %s)" % (plan["c"], plan["n"], p))
-        self.assertEqual(text(self.driver, "POcTableProblem"), "")
+        self.assertEqual(self.field_state("PTableP")["invalid"], None)
         self.put_field("PTableP", "0.01, 1/0")
-        self.assertTrue(text(self.driver, "POcTableProblem").startswith("表の p を読めません（1/0）"))
+        state = self.field_state("PTableP")
+        self.assertEqual(state["invalid"], "true")
+        self.assertTrue(state["message"].startswith(named(field_texts("p", "1/0")[0][2], "p", "表の p")), state["message"])
         self.assertFalse(self.driver.find_element(By.ID, "POcTable").is_displayed())
-        self.assertEqual(text(self.driver, "PPlanN"), plan["n"])
+        self.assertEqual(self.shown("PPlanN"), [plan["n"]])
         self.put_field("PTableP", "")
         self.assertEqual(len(self.oc_table()), 5)
-        self.assertEqual(text(self.driver, "POcTableProblem"), "")
+        self.assertEqual(self.field_state("PTableP")["message"], "")
 
     def test_saw_teeth_show_in_the_chart_of_power_against_n(self):
         # 0.1 toward 0.2 at 0.05 for 0.8: some n after the answer fall below
@@ -1763,11 +2027,12 @@ class PlanTest(PlanPage):
         wait(self.driver, lambda d: text(d, "PProgress").startswith("探索中… 必要な標本数 n = "), 20,
              "no progress shown")
         self.set_fields(PP1="0.7")
-        self.assertEqual(text(self.driver, "PSizeN"), console_lines("--sample-size", "0.5", "0.7", "0.05", "0.8")["n"])
+        self.assertEqual(self.shown("PSizeN"), [console_lines("--sample-size", "0.5", "0.7", "0.05", "0.8")["n"]])
         self.assertEqual(text(self.driver, "PProgress"), "")
         # Left to end, the long search gives the console's answer.
         self.set_fields(PP1="0.50005")
-        self.assertEqual(text(self.driver, "PSizeN"), console_lines("--sample-size", "0.5", "0.50005", "0.05", "0.8")["n"])
+        self.assertEqual(self.shown("PSizeN"), [console_lines("--sample-size", "0.5", "0.50005", "0.05", "0.8")["n"]])
+        self.assertEqual(text(self.driver, "PSizeN"), "618,257,264")
         self.assertEqual(text(self.driver, "PProgress"), "")
 
     def test_fault_in_the_worker_is_shown_and_the_section_goes_on(self):
@@ -1784,32 +2049,62 @@ class PlanTest(PlanPage):
         self.assertEqual(text(self.driver, "PPowerValue"), "")
         self.put_field("PP0", "0.1")
         self.assertEqual(text(self.driver, "PProgress"), "")
-        self.assertEqual(text(self.driver, "PPowerValue"), console_lines("--power", "0.1", "0.2", "50", "0.05")["power"])
+        self.assertEqual(self.shown("PPowerValue"), [console_lines("--power", "0.1", "0.2", "50", "0.05")["power"]])
 
-    def test_messages_in_the_section_never_a_box(self):
+    def test_each_text_that_cannot_be_used_is_said_at_its_field(self):
         self.open_plan()
-        cases = [({"PP1": "0.1"}, "PPowerSummary", "p1 は p0 と違う値に"),
-                 ({"PP1": "0.2", "PP0": "1.5"}, "PSizeSummary", "p0 は 0 以上 1 以下"),
-                 ({"PP0": "0.1", "PN": "0"}, "PPowerSummary", "n は 1 以上の整数"),
-                 ({"PN": "50", "PPower": "1"}, "PSizeSummary", "目標の検出力 は 0 より大きく 1 より小さい"),
-                 ({"PPower": "0.8", "PAql": "6 %"}, "PPlanSummary", "AQL は LTPD より小さく"),
-                 ({"PAql": "1 %", "PBeta": "1/0"}, "PPlanSummary", "消費者危険 β を読めません")]
-        for fields, where, message in cases:
-            with self.subTest(fields=fields):
-                self.set_fields(**fields)
-                self.assertIn(message, text(self.driver, where))
-                self.assertFalse(shown(self.driver, "Box"))
-        # A wrong β leaves the power and the sample size standing.
+        def answered(element_id):
+            return text(self.driver, element_id) != ""
+        level = lambda name: [[t, v, named(named(m, "L", name), "p", name)] for t, v, m in BAD_LEVEL]  # noqa: E731
+        cases = [
+            ("PP0", [[t, v, named(m, "p", "p0")] for t, v, m in BAD_P], "0.1", "PPowerValue"),
+            ("PP1", [[t, v, named(m, "p", "p1")] for t, v, m in BAD_P] +
+             [["0.1", None, "p1 は p0 と違う値にしてください"]], "0.2", "PSizeN"),
+            ("PN", BAD_N, "５０", "PPowerValue"),
+            ("PAlpha", level("有意水準 α"), "0.05", "PSizeN"),
+            ("PPower", level("目標の検出力"), "0.8", "PSizeN"),
+            ("PAql", level("AQL"), "1 %", "PPlanN"),
+            ("PQAlpha", level("生産者危険 α"), "5 %", "PPlanN"),
+            ("PLtpd", level("LTPD") + [["0.5 %", None, "AQL は LTPD より小さくしてください"]], "5 %", "PPlanN"),
+            ("PBeta", level("消費者危険 β"), "10 %", "PPlanN"),
+        ]
+        self.check_fields(self.put_field, cases, answered)
+        # Every field that cannot be used at once; a wrong β leaves the power
+        # and the sample size standing.
+        self.set_fields(PP0="1/0", PAlpha="95", PBeta="abc")
+        self.assertEqual([self.field_state(i)["invalid"] for i in self.IDS],
+                         ["true", None, None, "true", None, None, None, None, "true", None])
+        for part in ("PPowerValue", "PSizeN", "PPlanN"):
+            self.assertEqual(text(self.driver, part), "", part)
+        self.set_fields(PP0="0.1", PAlpha="0.05")
         self.assertNotEqual(text(self.driver, "PPowerValue"), "")
         self.assertNotEqual(text(self.driver, "PSizeN"), "")
         self.assertEqual(text(self.driver, "PPlanN"), "")
 
+    def test_numbers_as_people_write_them(self):
+        # Sentences with four digits or a percentage, values by the display
+        # rule, counts grouped, no exponent as "e-".
+        self.open_plan()
+        self.assertRegex(text(self.driver, "PRisks"), r"確率 \d+(\.\d+)?\u00a0% で合格します")
+        self.set_fields(PP0="0.01", PP1="0.012", PN="100,000", PAlpha="0.01", PPower="0.9")
+        size = console_lines("--sample-size", "0.01", "0.012", "0.01", "0.9")["n"]
+        self.assertEqual(text(self.driver, "PSizeN"), "{:,}".format(int(size)))
+        self.assertNotRegex(text(self.driver, "PlanBody"), r"\de[-+]?\d")
+        before = self.generation()
+        self.driver.execute_script("const s = document.getElementById('PDigits'); s.value = '30';"
+                                   "s.dispatchEvent(new Event('change'));")
+        self.wait_plan(before)
+        self.assertEqual(self.shown("PPowerValue"),
+                         [console_lines("--power", "0.01", "0.012", "100000", "0.01", digits="30")["power"]])
+
     def test_any_text_in_any_field(self):
         # Texts a person or a paste can bring: each part has an answer or a
-        # message, never a fault.
+        # message at a field, never a fault.
         self.open_plan()
         texts = ["nan", "inf", "1e999", "", "1/0", "%", "1e-320", "2147483648", "５０", "0.5.5"]
         defaults = {id_: self.driver.find_element(By.ID, id_).get_attribute("value") for id_ in self.IDS}
+        parts = {"PPowerSummary": ["PP0", "PP1", "PN", "PAlpha"], "PSizeSummary": ["PP0", "PP1", "PAlpha", "PPower"],
+                 "PPlanSummary": ["PAql", "PQAlpha", "PLtpd", "PBeta"]}
         for id_ in self.IDS:
             for value in texts:
                 with self.subTest(field=id_, text=value):
@@ -1818,8 +2113,9 @@ class PlanTest(PlanPage):
                         "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
                         "e.dispatchEvent(new Event('input'));", id_, value)
                     self.wait_plan(before)
-                    for part in ("PPowerSummary", "PSizeSummary", "PPlanSummary"):
-                        self.assertNotEqual(text(self.driver, part), "", part)
+                    for part, needs in parts.items():
+                        marked = [i for i in needs if self.field_state(i)["invalid"] == "true"]
+                        self.assertNotEqual(text(self.driver, part) != "", bool(marked), (part, marked))
                         self.assertNotIn("計算できませんでした", text(self.driver, part))
                     self.assertNotIn("問題", text(self.driver, "PProgress"))
             self.put_field(id_, defaults[id_])
@@ -1844,8 +2140,9 @@ class PlanTest(PlanPage):
         values = [self.driver.find_element(By.ID, id_).get_attribute("value") for id_ in self.IDS]
         self.assertEqual(values, ["1/2", "70 %", "30", "0.05", "0.8", "0.5 %", "5 %", "5 %", "0.05", "1 %、2 %"])
         self.assertEqual([row[0] for row in self.oc_table()], ["0.01", "0.02"])
-        self.assertEqual(text(self.driver, "PPowerValue"), console_lines("--power", "0.5", "0.7", "30", "0.05")["power"])
-        self.assertEqual(text(self.driver, "PPlanN"), console_lines("--plan", "0.5%", "5%", "5%", "0.05")["n"])
+        self.assertEqual(self.shown("PPowerValue"), [console_lines("--power", "0.5", "0.7", "30", "0.05")["power"]])
+        self.assertEqual(self.shown("PPlanN"), [console_lines("--plan", "0.5%", "5%", "5%", "0.05")["n"]])
+        self.assertIn("&pd=6", fragment)
 
     def test_nothing_of_it_loads_before_it_is_opened_and_it_works_offline(self):
         resources = "return performance.getEntriesByType('resource').map((e) => e.name)"
@@ -1863,7 +2160,7 @@ class PlanTest(PlanPage):
             self.driver.refresh()
             wait(self.driver, lambda d: d.execute_script("return document.readyState") == "complete")
             self.open_plan()
-            self.assertEqual(text(self.driver, "PPlanN"), console_lines("--plan", "1%", "5%", "5%", "10%")["n"])
+            self.assertEqual(self.shown("PPlanN"), [console_lines("--plan", "1%", "5%", "5%", "10%")["n"]])
         finally:
             server.start()
 

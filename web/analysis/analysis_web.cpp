@@ -608,7 +608,8 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_plan_sample_size(const char* p0_text, co
     const analysis::SampleSize size = analysis::sample_size(in->p0, in->p1, in->alpha, *target, SearchReport{});
     const std::int64_t approximation = analysis::normal_approximation_n(in->p0, in->p1, in->alpha, *target);
     const std::string approximate = ",\"approximation\":" + std::to_string(approximation) +
-                                    ",\"approximationShown\":" + count_json(approximation);
+                                    ",\"approximationShown\":" + count_json(approximation) +
+                                    ",\"approximationOff\":" + count_json(std::abs(approximation - size.n));
     if (!size.found) {
       return "{\"found\":false,\"message\":" + quoted(analysis::sample_size_not_found(in->p0, in->p1, in->alpha, *target)) +
              approximate + "}";

@@ -73,7 +73,7 @@ function valueElement(v, className) {
   e.dataset.text = v.text;
   return e;
 }
-const unsettled = (v) => (v.settled ? "" : UNSETTLED_DIGIT);
+const unsettledNote = (v) => (v.settled ? "" : UNSETTLED_DIGIT);
 
 function el(tag, className, text) {
   const e = document.createElement(tag);
@@ -170,11 +170,11 @@ function showTest(result) {
     item.dataset.rejected = String(pv.rejected);
     const head = el("div", "est-head");
     head.append(el("span", "est-caption", pv.caption), " = ", valueElement(pv.value, "est-value"),
-                unsettled(pv.value), "　対立仮説 " + pv.alternative);
+                unsettledNote(pv.value), "　対立仮説 " + pv.alternative);
     const decision = el(pv.rejected ? "strong" : "div", "est-decision", pv.decision);
     const region = el("div", "est-region", "棄却域 " + pv.region.text);
     if (pv.region.size.text && k < 3) {
-      region.append("（棄却域の確率 ", valueElement(pv.region.size, "est-size"), unsettled(pv.region.size) + "）");
+      region.append("（棄却域の確率 ", valueElement(pv.region.size, "est-size"), unsettledNote(pv.region.size) + "）");
     }
     item.append(head, decision, region, formula("R", pv.r));
     if (pv.spreadsheet) item.append(formula("表計算", pv.spreadsheet));
@@ -229,9 +229,9 @@ function drawNull(result) {
 
 function showIntervals(result) {
   const line = $("TEstimate");
-  line.append("点推定 r/n = ", valueElement(result.estimate.value, "est-value"), unsettled(result.estimate.value), "（R ",
+  line.append("点推定 r/n = ", valueElement(result.estimate.value, "est-value"), unsettledNote(result.estimate.value), "（R ",
               el("code", "", result.estimate.r), "、表計算 ", el("code", "", result.estimate.spreadsheet), "）。z = Φ⁻¹((1 + L)/2) = ",
-              valueElement(result.z.value, "est-value"), unsettled(result.z.value), "（R ", el("code", "", result.z.r), "、表計算 ",
+              valueElement(result.z.value, "est-value"), unsettledNote(result.z.value), "（R ", el("code", "", result.z.r), "、表計算 ",
               el("code", "", result.z.spreadsheet), "）");
   $("TIntervalsCaption").textContent = "信頼水準 L = " + result.level + " の両側区間（n = " + result.nShown + "、r = " +
                                        result.rShown + "）";

@@ -289,11 +289,9 @@ function showSampleSize(result) {
   showValue("PSizeSize", t.size);
   showValue("PSizePower", t.power);
   const approx = result.approximation;
-  // The difference is a count below 2^31 (grouped as the module groups).
-  const grouped = (count) => String(count).replace(/\B(?=(\d{3})+$)/g, ",");
   $("PApprox").textContent = approx === 0 ? "なし（公式の z が倍精度の範囲を超えます）" :
     result.approximationShown + (approx === result.n ? "（この場合は正確な n と同じ）" :
-      "（正確な n より " + grouped(Math.abs(approx - result.n)) + (approx < result.n ? " 小さい）" : " 大きい）"));
+      "（正確な n より " + result.approximationOff + (approx < result.n ? " 小さい）" : " 大きい）"));
   $("PApprox").dataset.text = String(approx);
   $("PSizeR").append(formula("R", result.r), formula("R 検出力", t.powerR));
   // Power against n around the answer, each n a dot joined by a line, the
