@@ -61,7 +61,7 @@ PowerTexts power_texts(double p0, double p1, std::int64_t n, double alpha, std::
     return out;
   }
   out.summary = v("n = {n} 回のうち " + power_region_text(alternative, n, critical) +
-                  " なら p = {p0} を棄却します（有意水準 α = {alpha}、実際の大きさ {size}）。"
+                  " なら p = {p0} を棄却します（有意水準 α = {alpha}、実際の有意水準 {size}）。"
                   "本当の p が {p1} なら、棄却できる確率（検出力）は {power} です。");
   return out;
 }
@@ -144,7 +144,7 @@ std::vector<std::string> power_notes() {
           "正規近似の公式 n = ((z₁₋α√(p0(1−p0)) + z₁₋β√(p1(1−p1)))/(p1 − p0))² は、この正確な検定の最小の n を"
           "外します。多くの計算機や表はこの公式です。",
           "棄却域は P(X ≥ k; p0) ≤ α（p1 < p0 なら P(X ≤ k; p0) ≤ α）となる最も外側の k で決めるので、"
-          "実際の大きさは α 以下で、多くは α より小さくなります。",
+          "実際の有意水準（棄却域の確率）は α 以下で、多くは α より小さくなります。",
           "R の qbinom は確率を 1 − 64ε の幅で丸めて比べるので、P がちょうど α に等しい境目では k が 1 ずれることがあります。"
           "1 - pbinom(k - 1, n, p1) や sum(dbinom(k:n, n, p1)) も同じ値ですが、小さな値では lower.tail = FALSE のほうが桁を失いません。"};
 }
