@@ -991,7 +991,11 @@ MarginSize margin_size(double e, double level, double p, int digits) {
 MarginCoverage margin_coverage(std::int32_t n, double level, double p) {
   MarginCoverage out;
   if (n < 1 || !(level > 0.0 && level < 1.0) || !(p >= 0.0 && p <= 1.0)) return out;
-  const std::vector<double> ps = coverage_ps(n);
+  // The chart's grid without its ends: at p = 0 and 1 every interval holds p
+  // exactly when it should (all of B(n, 0) is at 0), which says nothing of
+  // how it covers.
+  std::vector<double> ps = coverage_ps(n);
+  ps.erase(std::remove_if(ps.begin(), ps.end(), [](double q) { return q <= 0.0 || q >= 1.0; }), ps.end());
   auto smallest = [&](Method method) {
     const std::vector<double> curve = coverage_curve(method, n, level, ps);
     return curve.empty() ? 0.0 : *std::min_element(curve.begin(), curve.end());

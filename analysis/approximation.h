@@ -171,8 +171,8 @@ MarginSize margin_size(double e, double level, double p, int digits);
 
 // The actual coverage at n of the Wald (the textbook's), Wilson and
 // Clopper-Pearson intervals at level L: the smallest over the chart's grid
-// of p (coverage_ps of estimate_view.h: 0, 1/K, ..., 1) and the coverage at
-// p. Doubles from coverage.h, for showing: not proven digits. Requires
+// of p inside (0, 1) (coverage_ps of estimate_view.h: 1/K, ..., (K-1)/K)
+// and the coverage at p. Doubles from coverage.h, for showing: not proven digits. Requires
 // n >= 1, 0 < L < 1, 0 <= p <= 1.
 struct MarginCoverage {
   double wald_min = 0, wilson_min = 0, clopper_pearson_min = 0;

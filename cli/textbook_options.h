@@ -25,7 +25,7 @@ constexpr const char* kTextbookUsage =
     "    z= Phi^-1((1+L)/2), n-1.96= with z = 1.96; then, at that n and\n"
     "    level L, coverage-wald-min=, coverage-wilson-min= and\n"
     "    coverage-clopper-pearson-min=, the smallest actual coverage over\n"
-    "    p = 0, 1/K, ..., 1 (K = 1000 down to 100 as n grows), and with --p\n"
+    "    p = 1/K, ..., 1-1/K (K = 1000 down to 100 as n grows), and with --p\n"
     "    coverage-wald-at-p= etc. at P: printed with %.6g from double\n"
     "    precision sums, not proven digits. Status 1 when n would exceed\n"
     "    2147483647.\n";
