@@ -6,8 +6,11 @@
 # Ctrl+Tab (docs/screenshot-estimate.png, and scrolled to its intervals and
 # coverage chart, docs/screenshot-estimate-coverage.png) and the third tab
 # 検出力と抜取検査 with its defaults (docs/screenshot-plan.png, and scrolled
-# to the plan and its OC curve, docs/screenshot-plan-oc.png), then clicks
-# EXIT and checks that the program ends with status 0.
+# to the plan and its OC curve, docs/screenshot-plan-oc.png), then types
+# 0,5 (a comma for the point) into the form's p and clicks EXCUTE, so that
+# the distribution window shows the field's message under it
+# (docs/screenshot-bad-field.png), then clicks EXIT and checks that the
+# program ends with status 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +22,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   out_coverage=$6
   out_plan=$7
   out_plan_oc=$8
+  out_bad_field=$9
   "$program" &
   pid=$!
   wid=$(xdotool search --sync --onlyvisible --name '^TOLMAV$' | head -n 1)
@@ -54,8 +58,19 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool mousemove --window "$distribution" 490 600 click --repeat 60 --delay 20 5
   sleep 1
   import -window "$distribution" "$out_plan_oc"
-  # Out of EXIT's way: EXIT then closes both windows.
-  xdotool windowmove --sync "$distribution" 560 0
+  # Back to the first tab, out of the form's way; the form's p (Edit1 at
+  # 96,104, 81 x 20) gets 0,5 and EXCUTE runs it.
+  xdotool key --window "$distribution" ctrl+Tab
+  xdotool windowsize --sync "$distribution" 860 800
+  xdotool windowmove --sync "$distribution" 420 0
+  xdotool windowfocus --sync "$wid"
+  xdotool mousemove --window "$wid" 136 114 click 1
+  xdotool key ctrl+a
+  xdotool type --delay 40 '0,5'
+  xdotool mousemove --window "$wid" 172 76 click 1
+  sleep 2
+  import -window "$distribution" "$out_bad_field"
+  # EXIT closes both windows.
   xdotool mousemove --window "$wid" 100 76 click 1
   status=0
   wait "$pid" || status=$?
@@ -66,7 +81,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   exit 0
 fi
 
-bash scripts/setup.sh
+bash scripts/setup.sh run
 # What only this script needs.
 extra=(xvfb xauth xdotool imagemagick)
 missing=()
@@ -91,5 +106,6 @@ mkdir -p docs
 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
   env -u QT_QPA_PLATFORM bash "$0" --inside-x "$PWD/$build/ui/TOLMAV" "$PWD/docs/screenshot.png" \
   "$PWD/docs/screenshot-distribution.png" "$PWD/docs/screenshot-estimate.png" \
-  "$PWD/docs/screenshot-estimate-coverage.png" "$PWD/docs/screenshot-plan.png" "$PWD/docs/screenshot-plan-oc.png"
-echo "screenshot: wrote docs/screenshot.png, docs/screenshot-distribution.png, docs/screenshot-estimate.png, docs/screenshot-estimate-coverage.png, docs/screenshot-plan.png and docs/screenshot-plan-oc.png"
+  "$PWD/docs/screenshot-estimate-coverage.png" "$PWD/docs/screenshot-plan.png" "$PWD/docs/screenshot-plan-oc.png" \
+  "$PWD/docs/screenshot-bad-field.png"
+echo "screenshot: wrote docs/screenshot.png, docs/screenshot-distribution.png, docs/screenshot-estimate.png, docs/screenshot-estimate-coverage.png, docs/screenshot-plan.png, docs/screenshot-plan-oc.png and docs/screenshot-bad-field.png"
