@@ -141,6 +141,17 @@ std::optional<SignedRounded> round_value(const Value& x, int digits) {
   return out;
 }
 
+// Whether the digits (ending in 0) may be the value itself: whether the
+// value's interval holds them. A value below 10^-100 never is (a dyadic
+// m / 2^K with K > 330 has more than 30 significant digits).
+bool might_be_exact(const Value& x, const Rounded& r) {
+  if (r.kind != Rounded::Kind::kDigits || r.digits.back() != '0') return false;
+  if (r.exponent < -100 || x.bound == 0) return x.bound == 0 && r.exponent >= -100;
+  const auto places = static_cast<long long>(r.exponent) - static_cast<long long>(r.digits.size()) + 1;
+  const Big d = Big(Integer(r.digits)) * pow(Big(10), Big(places));
+  return abs(x.value - d) <= x.bound * 2;
+}
+
 // The rounding of the value's own middle, marked unsettled.
 SignedRounded round_point(const Value& x, int digits) {
   SignedRounded out;
@@ -721,19 +732,55 @@ Approximations approximate(double p, std::int32_t n, const std::pair<Event, Even
   const int first = digits <= kLevel1MaxDigits ? 1 : 2;
   const std::pair<int, double> passes[] = {
       {first, truncation_for(first, digits) * 0x1p-20}, {2, 0x1p-130}, {3, 0x1p-200}};
-  Value poisson;
-  bool poisson_decided = false;
+  // The outcomes left out. A tail that holds the mode is about 1/2 or more:
+  // it is taken as 1 less the tail left out, which has the fewer terms and
+  // keeps the digits of an error between values near 1 (approx - exact =
+  // exact_c - approx_c).
+  const std::vector<Event> left_out = complement_of(plain.shape == Shape::kZero ? corrected : plain);
+  bool from_complement = false;
+  if ((plain.shape == Shape::kLower || plain.shape == Shape::kUpper) && out.normal_available) {
+    const std::int64_t mode = mode_of(p, n);
+    from_complement = a <= mode && mode <= b;
+  }
+  const auto sum_left_out = [&](auto range_of) {
+    Value sum = exactly(Big(0));
+    for (const Event& e : left_out) sum = plus(sum, range_of(e));
+    return sum;
+  };
+  Value poisson, poisson_c;
+  bool poisson_known = false, poisson_c_known = false;
   for (std::size_t pass = 0; pass < 3; ++pass) {
     const bool last = pass == 2;
     const auto [level, truncation] = passes[pass];
     if (first == 2 && pass == 1) continue;  // the first pass was at level 2
-    const Value exact = exact_range(p, n, a, b, level, truncation);
-    if (!poisson_decided) poisson = poisson_range(p, n, plain.a, plain.b, level, truncation);
+    const auto exact_of = [&](const Event& e) {
+      return exact_range(p, n, e.a, e.b == kNoEnd ? std::int64_t{n} + 1 : e.b, level, truncation);
+    };
+    const auto poisson_of = [&](const Event& e) { return poisson_range(p, n, e.a, e.b, level, truncation); };
+    std::optional<Value> exact_c;
+    Value exact;
+    if (from_complement) {
+      exact_c = sum_left_out(exact_of);
+      exact = minus(exactly(Big(1)), *exact_c);
+    } else {
+      exact = exact_of(plain);
+    }
+    if (!poisson_known) {
+      if (from_complement) {
+        poisson_c = sum_left_out(poisson_of);
+        poisson = minus(exactly(Big(1)), poisson_c);
+      } else {
+        poisson = poisson_of(plain);
+      }
+      poisson_c_known = from_complement;
+    }
     bool decided = true;
-    // Digits that end in 0 may be the whole value: the library's own
-    // rounding says whether they are.
-    if (auto r = round_value(exact, digits);
-        r && !(r->magnitude.kind == Rounded::Kind::kDigits && r->magnitude.digits.back() == '0')) {
+    // Digits that end in 0 may be the whole value: where the interval holds
+    // them, the library's own rounding says whether they are.
+    // 1 less a positive tail is below 1, whatever 256 bits hold of it.
+    const bool below_one = exact_c && exact_c->value > exact_c->bound;
+    if (auto r = round_value(exact, digits); r && !(might_be_exact(exact, r->magnitude) &&
+                                                    !(below_one && r->magnitude.exponent == 0))) {
       out.exact = r->magnitude;
     } else if (r) {
       out.exact = probability_between(p, n, a, b, digits);
@@ -748,33 +795,32 @@ Approximations approximate(double p, std::int32_t n, const std::pair<Event, Even
         all = fill(out.normal, normal, exact, dn, digits, final_try) && all;
         all = fill(out.normal_corrected, normal_cc, exact, dc, digits, final_try) && all;
       }
-      poisson_decided = fill(out.poisson, poisson, exact, dp, digits, final_try);
-      return poisson_decided && all;
+      poisson_known = fill(out.poisson, poisson, exact, dp, digits, final_try);
+      return poisson_known && all;
     };
-    // The complements only help where the exact value is near 1 (they are
-    // then the smaller values, known within smaller bounds).
-    const std::vector<Event> left_out =
-        exact.value > 0.5 ? complement_of(plain.shape == Shape::kZero ? corrected : plain) : std::vector<Event>{};
-    if (fill_all(std::nullopt, std::nullopt, std::nullopt, last && left_out.empty()) && decided) return out;
-    if (!left_out.empty()) {
-      // The errors once more from the complements: exact_c - approx_c.
-      Value exact_c = exactly(Big(0)), poisson_c = exactly(Big(0));
-      for (const Event& e : left_out) {
-        exact_c = plus(exact_c, exact_range(p, n, e.a, e.b == kNoEnd ? std::int64_t{n} + 1 : e.b, level, truncation));
-        poisson_c = plus(poisson_c, poisson_range(p, n, e.a, e.b, level, truncation));
+    if (!from_complement) {
+      // The complements only help where the exact value is near 1.
+      const bool complement_next = exact.value > 0.5 && !left_out.empty();
+      if (fill_all(std::nullopt, std::nullopt, std::nullopt, last && !complement_next) && decided) return out;
+      if (!complement_next) {
+        if (last) out.settled = false;
+        continue;
       }
-      std::optional<Value> dn, dc;
-      if (out.normal_available) {
-        const auto normal_of = [&](const Event& event) {
-          Value sum = exactly(Big(0));
-          for (const Event& e : complement_of(event)) sum = plus(sum, normal_value(*s, e));
-          return negated(difference_of(sum, exact_c));
-        };
-        if (plain.shape != Shape::kZero) dn = normal_of(plain);
-        dc = normal_of(corrected);
-      }
-      if (fill_all(dn, dc, negated(difference_of(poisson_c, exact_c)), last) && decided) return out;
+      exact_c = sum_left_out(exact_of);
+      if (!poisson_c_known) poisson_c = sum_left_out(poisson_of);
+      poisson_c_known = true;
     }
+    std::optional<Value> dn, dc;
+    if (out.normal_available) {
+      const auto normal_of = [&](const Event& event) {
+        Value sum = exactly(Big(0));
+        for (const Event& e : complement_of(event)) sum = plus(sum, normal_value(*s, e));
+        return negated(difference_of(sum, *exact_c));
+      };
+      if (plain.shape != Shape::kZero) dn = normal_of(plain);
+      dc = normal_of(corrected);
+    }
+    if (fill_all(dn, dc, negated(difference_of(poisson_c, *exact_c)), last) && decided) return out;
     if (last) out.settled = false;
   }
   return out;
