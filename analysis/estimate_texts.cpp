@@ -4,6 +4,7 @@
 #include <string>
 
 #include "field_reader.h"
+#include "number_display.h"
 #include "question_texts.h"
 #include "text.h"
 
@@ -51,12 +52,12 @@ PValueTexts p_value_texts(PValue which, double p0, std::int32_t n, std::int64_t 
           v("=MIN(1,2*MIN(BINOM.DIST({r},{n},{p0},TRUE)," + at_least + "))")};
 }
 
-std::string null_hypothesis(double p0) { return "帰無仮説 p = " + shortest_text(p0); }
+std::string null_hypothesis(double p0) { return "帰無仮説 p = " + shown_double(p0); }
 
 std::string decision_text(PValue which, bool rejected, double p0, double alpha) {
   const std::string sign = which == PValue::kLess ? " < " : which == PValue::kGreater ? " > " : " ≠ ";
-  const std::string alternative = "p" + sign + shortest_text(p0);
-  const std::string level = "有意水準 " + shortest_text(alpha);
+  const std::string alternative = "p" + sign + shown_double(p0);
+  const std::string level = "有意水準 " + shown_double(alpha);
   if (rejected) {
     return "p 値 ≤ α: " + level + " で帰無仮説を棄却し、" + alternative + " と判断します。";
   }

@@ -43,7 +43,9 @@ PowerTexts power_texts(double p0, double p1, std::int64_t n, double alpha, std::
   const Alternative alternative = less ? Alternative::kLess : Alternative::kGreater;
   const auto v = [&](const std::string& pattern) {
     return fill(pattern, {{"{k-1}", s(critical - 1)}, {"{k}", s(critical)}, {"{n}", s(n)}, {"{p0}", s(p0)},
-                          {"{p1}", s(p1)}, {"{alpha}", s(alpha)}, {"{size}", size}, {"{power}", power}});
+                          {"{p1}", s(p1)}, {"{alpha}", s(alpha)}, {"{size}", size}, {"{power}", power},
+                          {"{n,}", shown_count(n)}, {"{p0,}", shown_double(p0)}, {"{p1,}", shown_double(p1)},
+                          {"{alpha,}", shown_double(alpha)}});
   };
   PowerTexts out;
   if (less) {
@@ -56,13 +58,13 @@ PowerTexts power_texts(double p0, double p1, std::int64_t n, double alpha, std::
     out.power_r = v("pbinom({k-1}, {n}, {p1}, lower.tail = FALSE)");
   }
   if (!region_exists(alternative, n, critical)) {
-    out.summary = v("n = {n} では、p = {p0} のもとで確率が α = {alpha} 以下になる棄却域がありません。"
-                    "どの結果でも帰無仮説 p = {p0} を棄却しないので、検出力は 0 です。n を増やしてください。");
+    out.summary = v("n = {n,} では、p = {p0,} のもとで確率が α = {alpha,} 以下になる棄却域がありません。"
+                    "どの結果でも帰無仮説 p = {p0,} を棄却しないので、検出力は 0 です。n を増やしてください。");
     return out;
   }
-  out.summary = v("n = {n} 回のうち " + power_region_text(alternative, n, critical) +
-                  " なら p = {p0} を棄却します（有意水準 α = {alpha}、実際の有意水準 {size}）。"
-                  "本当の p が {p1} なら、棄却できる確率（検出力）は {power} です。");
+  out.summary = v("n = {n,} 回のうち " + power_region_text(alternative, n, critical) +
+                  " なら p = {p0,} を棄却します（有意水準 α = {alpha,}、実際の有意水準 {size}）。"
+                  "本当の p が {p1,} なら、棄却できる確率（検出力）は {power} です。");
   return out;
 }
 
@@ -71,23 +73,25 @@ SampleSizeTexts sample_size_texts(double p0, double p1, double alpha, double tar
   const bool less = p1 < p0;
   const auto v = [&](const std::string& pattern) {
     return fill(pattern, {{"{N}", s(n)}, {"{p0}", s(p0)}, {"{p1}", s(p1)}, {"{alpha}", s(alpha)},
-                          {"{target}", s(target)}});
+                          {"{target}", s(target)}, {"{N,}", shown_count(n)}, {"{p0,}", shown_double(p0)},
+                          {"{p1,}", shown_double(p1)}, {"{alpha,}", shown_double(alpha)},
+                          {"{target,}", shown_double(target)}});
   };
   SampleSizeTexts out;
   out.r = less ? v("{n <- 1:{N}; k <- qbinom({alpha}, n, {p0}); k <- k - (pbinom(k, n, {p0}) > {alpha}); "
                    "min(n[pbinom(k, n, {p1}) >= {target}])}")
                : v("{n <- 1:{N}; k <- qbinom({alpha}, n, {p0}, lower.tail = FALSE) + 1; "
                    "min(n[pbinom(k - 1, n, {p1}, lower.tail = FALSE) >= {target}])}");
-  out.summary = v("p = {p0} の検定（有意水準 α = {alpha}）で、本当の p が {p1} のとき検出力 {target} 以上になる"
-                  "最小の試行回数は n = {N} です（棄却域 " +
+  out.summary = v("p = {p0,} の検定（有意水準 α = {alpha,}）で、本当の p が {p1,} のとき検出力 {target,} 以上になる"
+                  "最小の試行回数は n = {N,} です（棄却域 " +
                   power_region_text(less ? Alternative::kLess : Alternative::kGreater, n, critical) +
                   "）。これより小さい n はどれも届きません。");
   return out;
 }
 
 std::string sample_size_not_found(double p0, double p1, double alpha, double target) {
-  return "n = 2147483647 までのどの n でも、p = " + s(p0) + " の検定（α = " + s(alpha) + "）の検出力は p = " + s(p1) +
-         " で " + s(target) + " に届きません";
+  return "n = 2,147,483,647 までのどの n でも、p = " + shown_double(p0) + " の検定（α = " + shown_double(alpha) +
+         "）の検出力は p = " + shown_double(p1) + " で " + shown_double(target) + " に届きません";
 }
 
 std::int64_t normal_approximation_n(double p0, double p1, double alpha, double target) {
@@ -117,21 +121,24 @@ PlanTexts plan_texts(double aql, double alpha, double ltpd, double beta, std::in
   const auto v = [&](const std::string& pattern) {
     return fill(pattern, {{"{N}", s(n)}, {"{c+1}", s(c + 1)}, {"{c}", s(c)}, {"{aql}", s(aql)},
                           {"{alpha}", s(alpha)}, {"{ltpd}", s(ltpd)}, {"{beta}", s(beta)},
-                          {"{accept_aql}", accept_at_aql}, {"{accept_ltpd}", accept_at_ltpd}});
+                          {"{accept_aql}", accept_at_aql}, {"{accept_ltpd}", accept_at_ltpd},
+                          {"{N,}", shown_count(n)}, {"{c+1,}", shown_count(c + 1)}, {"{c,}", shown_count(c)},
+                          {"{aql,}", shown_double(aql)}, {"{alpha,}", shown_double(alpha)},
+                          {"{ltpd,}", shown_double(ltpd)}, {"{beta,}", shown_double(beta)}});
   };
   PlanTexts out;
   out.accept_r = v("pbinom({c}, {N}, p)");
   out.plan_r = v("{n <- 1:{N}; c <- qbinom({alpha}, n, {aql}, lower.tail = FALSE); "
                  "i <- which(pbinom(c, n, {ltpd}) <= {beta})[1]; c(n = n[i], c = c[i])}");
-  out.summary = v("ロットから {N} 個を抜き取り、不良品が {c} 個以下なら合格、{c+1} 個以上なら不合格とします。");
-  out.risks = v("不良率 {aql}（AQL）のロットは確率 {accept_aql} で合格します（1 − α = 1 − {alpha} 以上）。"
-                "不良率 {ltpd}（LTPD）のロットは確率 {accept_ltpd} で合格します（β = {beta} 以下）。");
+  out.summary = v("ロットから {N,} 個を抜き取り、不良品が {c,} 個以下なら合格、{c+1,} 個以上なら不合格とします。");
+  out.risks = v("不良率 {aql,}（AQL）のロットは確率 {accept_aql} で合格します（1 − α = 1 − {alpha,} 以上）。"
+                "不良率 {ltpd,}（LTPD）のロットは確率 {accept_ltpd} で合格します（β = {beta,} 以下）。");
   return out;
 }
 
 std::string plan_not_found(double aql, double alpha, double ltpd, double beta) {
-  return "n = 2147483647 までのどの n にも、AQL " + s(aql) + "（α = " + s(alpha) + "）と LTPD " + s(ltpd) +
-         "（β = " + s(beta) + "）を満たす抜取検査はありません";
+  return "n = 2,147,483,647 までのどの n にも、AQL " + shown_double(aql) + "（α = " + shown_double(alpha) + "）と LTPD " +
+         shown_double(ltpd) + "（β = " + shown_double(beta) + "）を満たす抜取検査はありません";
 }
 
 std::string acceptance_r(std::int64_t n, std::int64_t c, double p) {

@@ -281,3 +281,23 @@ TEST(TablePs, ReadAsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sentences write counts grouped and typed values as the views echo them,
+// while the R expressions beside them keep the plain numbers R reads.
+TEST(PlanTexts, SentencesWriteNumbersAsPeopleDo) {
+  const analysis::SampleSizeTexts size = analysis::sample_size_texts(0.5, 0.51, 0.05, 0.8, 42399, 21400);
+  EXPECT_NE(size.summary.find("n = 42,399 です"), std::string::npos) << size.summary;
+  EXPECT_NE(size.r.find("1:42399"), std::string::npos) << size.r;
+  const analysis::PlanTexts plan = analysis::plan_texts(0.04, 0.05, 0.045, 0.1, 13928, 580, "95 %", "9.9 %");
+  EXPECT_NE(plan.summary.find("13,928 個を抜き取り、不良品が 580 個以下なら合格、581 個以上なら不合格"), std::string::npos)
+      << plan.summary;
+  EXPECT_NE(plan.plan_r.find("1:13928"), std::string::npos) << plan.plan_r;
+  const analysis::PowerTexts tiny = analysis::power_texts(1e-5, 2e-5, 1000000, 0.05, 3, "0.04", "0.3");
+  EXPECT_NE(tiny.summary.find("n = 1,000,000 回のうち"), std::string::npos) << tiny.summary;
+  EXPECT_NE(tiny.summary.find("p = 1\u00A0×\u00A010⁻⁵ を棄却"), std::string::npos) << tiny.summary;
+  EXPECT_NE(tiny.size_r.find("1e-05"), std::string::npos) << tiny.size_r;
+}
+
+}  // namespace
