@@ -12,6 +12,19 @@
 
 namespace tolmav::analysis {
 
+// The charts' colours, the same in the window and the page (CSS hex).
+namespace chart_colour {
+inline constexpr const char* kBar = "#b9c3cf";            // a bar outside what was asked
+inline constexpr const char* kBarAsked = "#1f5fa8";       // i <= r, the range a..b, the rejection region
+inline constexpr const char* kMark = "#c42b1c";           // the line at r, a point marked on a curve
+inline constexpr const char* kCurve = "#1f5fa8";          // power, OC, the chosen interval's coverage
+inline constexpr const char* kFaint = "#b0b0b0";          // the coverage of the methods not chosen
+inline constexpr const char* kNullP = "#6a3d9a";          // p0
+inline constexpr const char* kAlternativeP = "#c42b1c";   // p1, the true p of a power
+inline constexpr const char* kLevel = "#2e7d32";          // the nominal level, a target, 1 - alpha and beta
+inline constexpr const char* kApproximation = "#e08a00";  // the normal density, the Poisson bars
+}  // namespace chart_colour
+
 // Round ticks from lo to at least hi: lo, lo + s, lo + 2s, ... with s one,
 // two or five times a power of ten, the smallest such step that needs at
 // most max_intervals steps (at least 1). lo is itself a multiple of s (the
