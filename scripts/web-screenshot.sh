@@ -14,7 +14,10 @@
 # 検定と推定 opened after p = 0.5, n = 60, r = 25 and EXCUTE, p0 set to 0.3:
 # the section 820 CSS pixels wide (web-screenshot-estimate.png). Then
 # 検出力と抜取検査 opened with its defaults: the section 820 CSS pixels wide
-# (web-screenshot-plan.png).
+# (web-screenshot-plan.png). Last, texts the sections cannot use, each
+# message under its field: 検出力と抜取検査 with AQL 「0,5」 and β 「95」 on a
+# 360 x 740 phone screen (web-screenshot-fields-narrow.png), and 分布と確率
+# with p 「abc」 and α 「95」 820 CSS pixels wide (web-screenshot-fields.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
@@ -152,6 +155,40 @@ try:
             browser.quit(driver)
 
     plan_shot("web-screenshot-plan.png", 820)
+
+    def fields_shot(name, width, height, phone, summary, body, texts):
+        driver = browser.chromium(width, height, phone)
+        try:
+            browser.open_page(driver, server.url)
+            if body == "DistBody":
+                browser.type_inputs(driver, "0.5", "60", "25")
+                driver.find_element(By.ID, "Button2").click()
+                browser.wait(driver, lambda d: d.find_element(By.ID, "Button2").is_enabled() and
+                             browser.text(d, "Label6") != "", 120)
+            driver.find_element(By.CSS_SELECTOR, summary).click()
+            browser.wait(driver, lambda d: d.execute_script(
+                "const b = document.getElementById(arguments[0]);"
+                "return b.dataset.state === 'done' && Number(b.dataset.generation) > 0", body), 120)
+            for id_, value in texts:
+                driver.execute_script(
+                    "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+                    "e.dispatchEvent(new Event('input'));", id_, value)
+            browser.wait(driver, lambda d: d.execute_script(
+                "const b = document.getElementById(arguments[0]);"
+                "return b.dataset.state === 'done' && arguments[1].every((id) =>"
+                " document.getElementById(id).getAttribute('aria-invalid') === 'true')", body,
+                [id_ for id_, _ in texts]), 120)
+            driver.execute_script("document.getElementById(arguments[0]).scrollIntoView()", texts[0][0])
+            driver.execute_script("window.scrollBy(0, -60)")
+            driver.save_screenshot(os.path.join("docs", name))
+            print("web-screenshot: wrote docs/" + name)
+        finally:
+            browser.quit(driver)
+
+    fields_shot("web-screenshot-fields-narrow.png", 360, 740, True, "#Plan > summary", "PlanBody",
+                [("PAql", "0,5"), ("PBeta", "95")])
+    fields_shot("web-screenshot-fields.png", 820, 600, False, "#Dist > summary", "DistBody",
+                [("DP", "abc"), ("DAlpha", "95")])
 finally:
     server.stop()
 PY

@@ -1632,7 +1632,7 @@ class EstimateTest(EstimatePage):
         bars, mark = self.null_bars()
         self.assertLessEqual(len(bars), 121)
         self.assertIsNone(mark)
-        self.assertIn("r = 2147483647 はこの範囲の外", text(self.driver, "TNullText"))
+        self.assertIn("r = 2,147,483,647 はこの範囲の外", text(self.driver, "TNullText"))
         self.assertIn("おきに", text(self.driver, "TNullText"))
 
     def test_coverage_chart_against_the_intervals_of_every_r(self):
@@ -1694,7 +1694,8 @@ class EstimateTest(EstimatePage):
         self.excute_and_open("0.5", "10", "7")
         self.assertEqual(text(self.driver, "TEstimate").split("（", 1)[0], "点推定 r/n = 0.7")
         self.set_fields(TN="1,000,000", TR="300,000")
-        self.assertIn("X ~ B(1,000,000, 0.5)、r = 300,000", text(self.driver, "THypotheses"))
+        # Grouped in words; B(n, p0) as a formula writes it.
+        self.assertIn("X ~ B(1000000, 0.5)、r = 300,000", text(self.driver, "THypotheses"))
         self.assertNotRegex(text(self.driver, "TestBody"), r"\de[-+]?\d")
         before = self.generation()
         self.driver.execute_script("const s = document.getElementById('TDigits'); s.value = '10';"

@@ -160,7 +160,7 @@ function formula(label, code) {
 
 function showTest(result) {
   $("THypotheses").textContent = result.hypothesis + "、対立仮説 p < " + result.p0 + "（片側）、p > " + result.p0 +
-                                 "（片側）、p ≠ " + result.p0 + "（両側）。X ~ B(" + result.nShown + ", " + result.p0 +
+                                 "（片側）、p ≠ " + result.p0 + "（両側）。X ~ B(" + result.n + ", " + result.p0 +
                                  ")、r = " + result.rShown + "、有意水準 α = " + result.alpha + "。";
   const list = $("TPValues");
   const keys = ["less", "greater", "two-sided", "central"];
@@ -221,7 +221,7 @@ function drawNull(result) {
   $("TNullChart").replaceChildren(...parts);
   $("TNullFigure").hidden = false;
   const region = result.pvalues[2].region.text;
-  $("TNullText").textContent = "B(" + result.nShown + ", " + result.p0 + ") の P(X = i)、i = " + first + "〜" + last +
+  $("TNullText").textContent = "B(" + result.n + ", " + result.p0 + ") の P(X = i)、i = " + first + "〜" + last +
     "（" + bars.length + " 本" + (result.step > 1 ? "、i を " + result.step + " おきに" : "") + "）。色の濃い " +
     rejected + " 本が両側検定の棄却域 " + region + "。" +
     (result.rInside ? "r = " + result.rShown + " に縦線の印。" : "r = " + result.rShown + " はこの範囲の外。");
