@@ -52,7 +52,7 @@ cmake --build build-tsan -j "$jobs" --target core_tests ordered_work_tests windo
 # to compare with: die_after_fork=0 lets them.
 TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" \
-  -R '^(OrderedWork|Engine[A-Za-z]*|ReferenceEdges|RunHandoff|Window|DistributionWindow|EstimateTab|PlanTabWords|Cases/PlanTab)\.'
+  -R '^(OrderedWork|Engine[A-Za-z]*|ReferenceEdges|RunHandoff|Window|DistributionWindow[A-Za-z]*|DistributionTab[A-Za-z]*|EstimateTab[A-Za-z]*|PlanTab[A-Za-z]*|Cases/PlanTab)\.'
 
 echo "== fuzzing: conversions, round15, the engine, the cheap term path and the analysis library against their references"
 TOLMAV_FUZZ_SECONDS=${TOLMAV_FUZZ_SECONDS:-60} bash scripts/fuzz.sh
