@@ -52,11 +52,14 @@ Rounded one_value() {
 
 // ------------------------------------------------------------- a point
 
+// A point: big its value; dd the same value when exact, else near it (then
+// only 256-bit sums are taken there).
 struct Point {
   DD dd;
   Big big;
+  bool exact = true;
 };
-Point point_of(const DD& x) { return {x, Big(x.hi) + Big(x.lo)}; }
+Point point_of(const DD& x) { return {x, Big(x.hi) + Big(x.lo), true}; }
 Point point_of(double x) { return point_of(DD{x, 0.0}); }
 
 // The nearest double-double to v, moved `toward` (+1 up, -1 down, 0 not at
@@ -233,7 +236,7 @@ struct Condition {
 
 // 0 < p < 1. Nothing when no evaluation decides.
 std::optional<int> sign_at(const Condition& c, const Point& p, std::int64_t n, int digits) {
-  const int first = digits <= kLevel1MaxDigits ? 1 : 3;
+  const int first = digits <= kLevel1MaxDigits && p.exact ? 1 : 3;
   const std::pair<int, double> passes[] = {
       {first, first == 1 ? std::min(truncation_for(1, digits), 0x1p-60) : truncation_for(3, digits)},
       {3, 0x1p-230}};
@@ -249,7 +252,7 @@ std::optional<int> sign_at(const Condition& c, const Point& p, std::int64_t n, i
     if (low - slack > c.target) return 1;
     if (high + slack < c.target) return -1;
   }
-  if (n <= kExactMaxN) {
+  if (n <= kExactMaxN && p.exact) {
     const Rational q = Rational(p.dd.hi) + Rational(p.dd.lo);
     Rational v = tails_exact(c.plus, q, n);
     if (c.has_minus) v -= tails_exact(c.minus, q, n);
@@ -365,12 +368,28 @@ Big slope_at(const Condition& c, const Point& p, std::int64_t n) {
   return s;
 }
 
-// The D-digit rounding of the root of c in (lo, hi) (doubles between which
-// the condition changes sign), proven where it can be.
-Rounded prove_root(const Condition& c, std::int64_t n, double lo, double hi, int digits, bool& settled) {
-  const double guess = bisect([&](double p) { return condition_d(c, n, p); }, lo, hi, c.rising);
+// The tails at p = 1 (every term but t(n) is 0).
+Rational tails_at_one(const Tails& f, std::int64_t n) {
+  Rational v = (n <= f.a || n >= f.b) ? 1 : 0;
+  if (f.half == n) v += Rational(1, 2);
+  return v;
+}
+
+// The sign of a condition at a point: +1 above the threshold, -1 below, 0
+// on it; nothing when undecided.
+using SignAt = std::function<std::optional<int>(const Point&)>;
+
+// The D-digit rounding of the point where a sign changes, in (lo, hi)
+// (doubles between which the guide condition changes sign): its root is the
+// candidate, and the sign is the guide's or `sign` when given. rising: the
+// sign is -1 left of the point and +1 right of it (else the opposite).
+Rounded prove_root(const Condition& c, std::int64_t n, double lo, double hi, int digits, bool& settled,
+                   const SignAt* sign_given = nullptr, std::optional<bool> rising_given = std::nullopt,
+                   std::optional<double> guess_given = std::nullopt) {
+  const double guess =
+      guess_given ? *guess_given : bisect([&](double p) { return condition_d(c, n, p); }, lo, hi, c.rising);
   Big candidate = guess;
-  if (digits > 15) {
+  if (digits > 15 && !guess_given) {
     for (int i = 0; i < 3; ++i) {
       const Point x = point_of(inside(candidate, 0));
       if (!(x.big > 0 && x.big < 1)) break;
@@ -386,10 +405,17 @@ Rounded prove_root(const Condition& c, std::int64_t n, double lo, double hi, int
       if (small) break;
     }
   }
-  const int rising = c.rising ? 1 : -1;
+  const int rising = rising_given.value_or(c.rising) ? 1 : -1;
   auto sign = [&](const Big& s, int toward) -> std::optional<int> {
-    const Point x = point_of(inside(s, toward));
+    if (!sign_given && s >= 1) {
+      // A boundary at or above 1 (an end printed as 1e+00): the sign at 1.
+      Rational v = tails_at_one(c.plus, n);
+      if (c.has_minus) v -= tails_at_one(c.minus, n);
+      return v < c.target_q ? -1 : (v > c.target_q ? 1 : 0);
+    }
+    const Point x = point_of(inside(std::min(s, Big(1)), toward));
     if (!(x.big > 0 && x.big < 1)) return std::nullopt;
+    if (sign_given) return (*sign_given)(x);
     return sign_at(c, x, n, digits);
   };
   Decimal d = decimal_of(candidate, digits);
@@ -412,7 +438,19 @@ Rounded prove_root(const Condition& c, std::int64_t n, double lo, double hi, int
       // two; exactly on it only where the condition is the target there.
       const Decimal& below = left_side >= 0 ? next : d;
       const Decimal& above = left_side >= 0 ? d : next;
-      if (n > kExactMaxN) break;
+      // The signs within a relative 2^-225 of the boundary, in 256 bits.
+      const Big edge = decimal_value(2 * below.m + 1, below.e - digits + 1);
+      auto near_sign = [&](int toward) -> std::optional<int> {
+        Point x{inside(edge, 0), edge * (1 + Big(0x1p-225) * toward), false};
+        if (!(x.big > 0 && x.big < 1)) return std::nullopt;
+        if (sign_given) return (*sign_given)(x);
+        return sign_at(c, x, n, kMaxDigits);
+      };
+      const auto under = near_sign(-1);
+      if (under && *under * rising > 0) return make_digits(below.m, below.e);
+      const auto over = near_sign(+1);
+      if (over && *over * rising < 0) return make_digits(above.m, above.e);
+      if (n > kExactMaxN || sign_given) break;
       const Rational boundary = decimal_rational(2 * below.m + 1, below.e - digits + 1);
       Rational v = tails_exact(c.plus, boundary, n);
       if (c.has_minus) v -= tails_exact(c.minus, boundary, n);
@@ -593,62 +631,96 @@ class Side {
     return c;
   }
 
-  // The D-digit value of a change, in true coordinates.
-  Rounded prove(const Change& ch, int digits, bool& settled) {
-    if (!ch.jump) {
-      const Condition c = segment_condition(ch.j, ch.ascending);
-      const double x = to_true(ch.at);
-      const double span = std::max(std::abs(x) * 1e-6, 1e-300);
-      double lo = std::max(0.0, x - span), hi = std::min(1.0, x + span);
-      // Widen until the double condition changes sign across (lo, hi).
-      for (int i = 0; i < 60; ++i) {
-        const double vl = condition_d(c, n_, lo), vh = condition_d(c, n_, hi);
-        if ((vl < 0) == c.rising && (vh > 0) == c.rising) break;
-        const double w = (hi - lo);
-        lo = std::max(0.0, lo - w);
-        hi = std::min(1.0, hi + w);
-      }
-      return prove_root(c, n_, lo, hi, digits, settled);
-    }
-    if (method_ == InvertedMethod::kSterne) return sterne_jump(ch.j, digits, settled);
-    // Blaker: P(X >= r) - P(X <= j) rises through 0 at b_j.
-    Condition c = mirrored_ ? condition(Tails{r_actual(), std::numeric_limits<std::int64_t>::max(), -1}, 0)
-                            : condition(Tails{-1, r_, -1}, 0);
+  // The crossing condition of Blaker's b_j in true coordinates: P(X >= r)
+  // - P(X <= j) of these coordinates, rising through 0 at b_j.
+  Condition blaker_crossing(std::int64_t j) const {
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    Condition c = mirrored_ ? condition(Tails{r_actual(), kNone, -1}, 0) : condition(Tails{-1, r_, -1}, 0);
     c.has_minus = true;
-    c.minus = mirrored_ ? Tails{-1, n_ - ch.j, -1} : Tails{ch.j, std::numeric_limits<std::int64_t>::max(), -1};
+    c.minus = mirrored_ ? Tails{-1, n_ - j, -1} : Tails{j, kNone, -1};
     c.rising = !mirrored_;
+    return c;
+  }
+
+  // Whether the point (true coordinates) lies at or past b_j here, or
+  // nothing when undecided.
+  std::optional<bool> past(std::int64_t j, const Point& x, int digits) const {
+    if (j < 0) return true;
+    if (method_ == InvertedMethod::kBlaker) {
+      const auto sign = sign_at(blaker_crossing(j), x, n_, digits);
+      if (!sign) return std::nullopt;
+      return *sign >= 0;  // the same difference in either coordinates
+    }
+    // Sterne: t(j) <= t(r) here, log t(j) - log t(r) <= 0.
+    const Big side_p = mirrored_ ? 1 - x.big : x.big;
+    const Big parts[] = {log_factorial(r_), log_factorial(n_ - r_), log_factorial(j), log_factorial(n_ - j),
+                         Big(j - r_) * (log(side_p) - log(1 - side_p))};
+    const Big d = parts[0] + parts[1] - parts[2] - parts[3] + parts[4];
+    Big size = 1;
+    for (const Big& part : parts) size += abs(part);
+    const Big error = size * Big(0x1p-240);
+    if (d > error) return false;
+    if (d < -error) return true;
+    return std::nullopt;
+  }
+
+  // Whether the p-value at the point (true coordinates) is above alpha
+  // (+1) or not (-1), the segment found from j; nothing when undecided.
+  std::optional<int> p_value_sign(const Point& x, std::int64_t j, int digits) const {
+    for (int i = 0; i < 64; ++i) {
+      const auto here = past(j, x, digits);
+      if (!here) return std::nullopt;
+      if (!*here) {
+        --j;
+        continue;
+      }
+      if (j + 1 > r_ - 1) break;
+      const auto next = past(j + 1, x, digits);
+      if (!next) return std::nullopt;
+      if (!*next) break;
+      ++j;
+    }
+    if (j >= r_ - 1) return 1;
+    const auto sign = sign_at(segment_condition(j, true), x, n_, digits);
+    if (!sign) return std::nullopt;
+    return *sign > 0 ? 1 : -1;
+  }
+
+  // The D-digit value of a change, in true coordinates: the point where the
+  // p-value crosses alpha, proven by the p-value's side of alpha just inside
+  // both ends of the digits' rounding interval; a Sterne jump point from its
+  // closed form, checked the same way.
+  Rounded prove(const Change& ch, int digits, bool& settled) {
+    const bool rising = ch.to_accepted != mirrored_;
     const double x = to_true(ch.at);
-    double lo = std::max(0.0, x * (1 - 1e-9) - 1e-300), hi = std::min(1.0, x * (1 + 1e-9) + 1e-300);
+    if (ch.jump && method_ == InvertedMethod::kSterne) {
+      const double step = std::max(std::abs(ch.at) * 1e-12, 1e-300);
+      for (const int side : {-1, 1}) {
+        const double at = to_true(ch.at + side * step);
+        if (!(at > 0 && at < 1)) continue;
+        const auto sign = p_value_sign(point_of(at), ch.j, std::min(digits, 15));
+        if (!sign || *sign != (ch.to_accepted ? side : -side)) settled = false;
+      }
+      return sterne_jump(ch.j, digits, settled);
+    }
+    const Condition guide = ch.jump ? blaker_crossing(ch.j) : segment_condition(ch.j, ch.ascending);
+    const double span = std::max(std::abs(x) * 1e-9, 1e-300);
+    double lo = std::max(0.0, x - span), hi = std::min(1.0, x + span);
+    // Widen until the guide's double condition changes sign across (lo, hi).
     for (int i = 0; i < 60; ++i) {
-      const double vl = condition_d(c, n_, lo), vh = condition_d(c, n_, hi);
-      if ((vl < 0) == c.rising && (vh > 0) == c.rising) break;
+      const double vl = condition_d(guide, n_, lo), vh = condition_d(guide, n_, hi);
+      if ((vl < 0) == guide.rising && (vh > 0) == guide.rising) break;
       const double w = hi - lo;
       lo = std::max(0.0, lo - w);
       hi = std::min(1.0, hi + w);
     }
-    return prove_root(c, n_, lo, hi, digits, settled);
-  }
-
-  // Checks, with proven sums, that the p-value just above a jump change is
-  // above alpha and just below it is not (true coordinates from the side).
-  void check_jump(const Change& ch, bool& settled) {
-    if (!ch.jump) return;
-    const double x = ch.at;
-    const double step = std::max(x * 1e-13, 1e-300);
-    // The value of segment j just past b_j, and of segment j - 1 just before.
-    auto sign_in = [&](std::int64_t j, double p) -> std::optional<int> {
-      if (!(p > 0 && p < 1)) return std::nullopt;
-      const Condition c = segment_condition(j, true);
-      return sign_at(c, point_of(to_true(p)), n_, 12);
-    };
-    if (ch.j < r_ - 1) {
-      const auto above = sign_in(ch.j, x + step);
-      if (!above || *above <= 0) settled = false;
-    }
-    if (ch.j >= 0 && x - step > 0) {
-      const auto below = sign_in(ch.j - 1, x - step);
-      if (!below || *below > 0) settled = false;
-    }
+    // No change of sign (the value touches alpha there): the double itself
+    // is the candidate.
+    const bool bracket = (condition_d(guide, n_, lo) < 0) == guide.rising &&
+                         (condition_d(guide, n_, hi) > 0) == guide.rising;
+    const SignAt sign = [&](const Point& point) { return p_value_sign(point, ch.j, digits); };
+    return prove_root(guide, n_, lo, hi, digits, settled, &sign, rising,
+                      bracket ? std::nullopt : std::optional<double>(x));
   }
 
   double to_true(double p) const { return mirrored_ ? 1.0 - p : p; }
@@ -719,7 +791,6 @@ InvertedInterval hull_interval(InvertedMethod method, std::int64_t n, std::int64
       return std::nullopt;
     }
     const Side::Change& end = changes.front();
-    side.check_jump(end, settled);
     const Rounded value = side.prove(end, digits, settled);
     if (mirrored) {
       ci.high_attained = end.jump;
