@@ -846,6 +846,8 @@ RuleOfThumb rule_of_thumb(double p, std::int32_t n, int digits) {
   if (p == 0.0 || p == 1.0 || n == 0) {
     if (p == 1.0 && n > 0) rule.np = round_fraction(Integer(n), 0, digits);
     if (p == 0.0 && n > 0) rule.nq = round_fraction(Integer(n), 0, digits);
+    rule.np_holds = p == 1.0 && n >= 5;
+    rule.nq_holds = p == 0.0 && n >= 5;
     return rule;
   }
   const Dyadic d = dyadic(p);
@@ -854,7 +856,9 @@ RuleOfThumb rule_of_thumb(double p, std::int32_t n, int digits) {
   const Integer nq = Integer(n) * (two_e - d.a);   // over 2^E
   rule.np = round_fraction(np, d.e, digits);
   rule.nq = round_fraction(nq, d.e, digits);
-  rule.holds = np >= 5 * two_e && nq >= 5 * two_e;
+  rule.np_holds = np >= 5 * two_e;
+  rule.nq_holds = nq >= 5 * two_e;
+  rule.holds = rule.np_holds && rule.nq_holds;
   return rule;
 }
 
@@ -1058,11 +1062,14 @@ MarginCoverage margin_coverage(std::int32_t n, double level, double p) {
 // ------------------------------------------------------------ sentences
 
 std::string rule_of_thumb_sentence(const RuleOfThumb& rule) {
-  const std::string values = "np = " + shown_short(rule.np, 4) + "、n(1 − p) = " + shown_short(rule.nq, 4);
-  if (rule.holds) {
-    return values + " がどちらも 5 以上なので、正規近似の目安（np ≥ 5 かつ n(1 − p) ≥ 5）を満たします。";
-  }
-  return values + " のどちらかが 5 より小さいので、正規近似の目安（np ≥ 5 かつ n(1 − p) ≥ 5）を満たしません。";
+  const std::string np = "np = " + shown_short(rule.np, 4);
+  const std::string nq = "n(1 − p) = " + shown_short(rule.nq, 4);
+  const std::string rule_words = "正規近似の目安（np ≥ 5 かつ n(1 − p) ≥ 5）を";
+  if (rule.holds) return np + "、" + nq + " がどちらも 5 以上なので、" + rule_words + "満たします。";
+  const std::string small = !rule.np_holds && !rule.nq_holds ? np + "、" + nq + " がどちらも"
+                            : !rule.np_holds                 ? np + " が"
+                                                             : nq + " が";
+  return small + " 5 より小さいので、" + rule_words + "満たしません。";
 }
 
 std::string no_normal_sentence() {

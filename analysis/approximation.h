@@ -44,7 +44,8 @@ struct SignedRounded {
 constexpr std::int64_t kBelowExponent = -950000000000;
 
 // format() of distribution.h with a leading "-" when negative, and
-// "<1e-950000000000" for a value below that.
+// "<1e-950000000000" (">-1e-950000000000" when negative) for a value below
+// that.
 std::string format(const SignedRounded& value);
 
 // One approximation of one probability.
@@ -87,8 +88,10 @@ struct TextbookSteps {
 // n(1 - p) >= 5 (decided exactly; other books ask np(1 - p) >= 9, or 10).
 struct RuleOfThumb {
   bool holds = false;
-  Rounded np;  // to the digits asked for
-  Rounded nq;  // n(1 - p)
+  bool np_holds = false;  // np >= 5
+  bool nq_holds = false;  // n(1 - p) >= 5
+  Rounded np;             // to the digits asked for
+  Rounded nq;             // n(1 - p)
 };
 RuleOfThumb rule_of_thumb(double p, std::int32_t n, int digits);
 
@@ -102,8 +105,10 @@ struct Approximations {
   TextbookSteps steps;                // without the correction
   TextbookSteps steps_corrected;      // with it
   RuleOfThumb rule;
-  // False only when a value could not be decided (within about 2^-140 of a
-  // rounding boundary); its digits are then those of the best evaluation.
+  // False only when a value could not be decided: within about 2^-140 of a
+  // rounding boundary, or an error smaller than the 256-bit sums can
+  // resolve (the Poisson's, relative to the exact value about p, for np
+  // below about 10^-45); its digits are then those of the best evaluation.
   bool settled = true;
 };
 

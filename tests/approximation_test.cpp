@@ -391,6 +391,15 @@ TEST(Approximation, RuleOfThumbAtItsEdge) {
   EXPECT_FALSE(analysis::rule_of_thumb(0.05, 99, 4).holds);
 }
 
+TEST(Approximation, RuleOfThumbSentenceNamesWhatFallsShort) {
+  EXPECT_EQ(analysis::rule_of_thumb_sentence(analysis::rule_of_thumb(0.5, 100, 4)),
+            "np = 50、n(1 − p) = 50 がどちらも 5 以上なので、正規近似の目安（np ≥ 5 かつ n(1 − p) ≥ 5）を満たします。");
+  EXPECT_EQ(analysis::rule_of_thumb_sentence(analysis::rule_of_thumb(0.25, 8, 4)),
+            "np = 2 が 5 より小さいので、正規近似の目安（np ≥ 5 かつ n(1 − p) ≥ 5）を満たしません。");
+  EXPECT_EQ(analysis::rule_of_thumb_sentence(analysis::rule_of_thumb(0.5, 6, 4)),
+            "np = 3、n(1 − p) = 3 がどちらも 5 より小さいので、正規近似の目安（np ≥ 5 かつ n(1 − p) ≥ 5）を満たしません。");
+}
+
 TEST(Approximation, NoNormalForVarianceZero) {
   for (double p : {0.0, 1.0}) {
     const analysis::Approximations a = analysis::approximate_tail(p, 50, 50, Tail::kAtMost, 10);
