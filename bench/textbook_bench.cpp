@@ -17,7 +17,7 @@ constexpr std::int32_t kMaxN = 2147483647;
 // One tail with all three approximations and their errors (the exact value
 // included): p = 0.3 at r = 644245094, the mode; p = 0.5 at its median,
 // where the corrected normal is right to 15 digits and the error needs 192
-// bits; p = 0.3 at 6.5e8, about 28 standard deviations out.
+// bits; p = 0.3 at 6.5e8, 271 standard deviations out.
 void BM_ApproximateTail(benchmark::State& state) {
   const double p = state.range(0) == 1 ? 0.5 : 0.3;
   const std::int64_t r = state.range(0) == 0 ? 644245094 : state.range(0) == 1 ? 1073741823 : 650000000;
