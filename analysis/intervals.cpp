@@ -254,7 +254,11 @@ std::pair<double, double> interval_ends(Method method, std::int32_t n, std::int6
     return {low, high};
   }
   const double z = std::sqrt(2.0) * boost::math::erfc_inv(alpha, Quiet());
-  return closed_form_double(method, static_cast<double>(n), static_cast<double>(r), z);
+  // Rounding can put an end a unit beyond 0 or 1 (Wald's low end at r = n
+  // was 1.0000000000000002, so that no interval held p = 1): the ends are
+  // cut to 0..1 as the proven ends are.
+  const auto [low, high] = closed_form_double(method, static_cast<double>(n), static_cast<double>(r), z);
+  return {std::clamp(low, 0.0, 1.0), std::clamp(high, 0.0, 1.0)};
 }
 
 }  // namespace tolmav::analysis

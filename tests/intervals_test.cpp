@@ -328,6 +328,28 @@ TEST(Coverage, AgainstADirectSum) {
   }
 }
 
+// At p = 0 every X is 0 and at p = 1 every X is n; every method's interval
+// there holds that p (Wald's at r = n is [1, 1]), so the coverage is 1. An
+// end a rounding beyond 1 once made Wald's coverage at p = 1 zero.
+TEST(Coverage, AtZeroAndOne) {
+  for (const Method method : kMethods) {
+    for (const int n : {1, 15, 30, 1000}) {
+      for (const double level : {0.5, 0.9, 0.95, 0.999}) {
+        SCOPED_TRACE(::testing::Message() << method_key(method) << " n=" << n << " L=" << level);
+        const std::vector<double> curve = coverage_curve(method, n, level, {0.0, 1.0});
+        EXPECT_EQ(curve[0], 1.0);
+        EXPECT_EQ(curve[1], 1.0);
+        EXPECT_EQ(coverage_at(method, n, level, 0.0), 1.0);
+        EXPECT_EQ(coverage_at(method, n, level, 1.0), 1.0);
+        const auto [low, high] = interval_ends(method, n, n, level);
+        EXPECT_LE(low, 1.0);
+        EXPECT_LE(high, 1.0);
+        EXPECT_GE(low, 0.0);
+      }
+    }
+  }
+}
+
 // Clopper-Pearson never covers less than the level; the textbook interval
 // covers far less for small n·p (Brown, Cai and DasGupta 2001), and never
 // holds p = 0 < p at r = 0.
