@@ -16,7 +16,6 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -42,10 +41,6 @@ using tabs::selectable;
 using tabs::text;
 
 QString shownDouble(double value) { return QString::fromStdString(analysis::shown_double(value)); }
-
-double seconds_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Empties a chart of its series and axes.
 void clearChart(QChart* chart) {
@@ -188,113 +183,66 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
   for (QLabel* label : sizeCells_) machineCopy->watch(label);
   for (QLabel* label : planCells_) machineCopy->watch(label);
   machineCopy->watch(ocTable_);
-  worker_ = std::thread(&PlanView::work, this);
+  worker_ = std::make_unique<Worker>(
+      this, &PlanView::compute, [this](Output&& output) { take(std::move(output)); });
   recompute();
 }
 
-PlanView::~PlanView() {
-  {
-    const std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_one();
-  worker_.join();
-}
+PlanView::~PlanView() { worker_.reset(); }
 
 void PlanView::recompute() {
   Texts texts;
   for (int k = 0; k < kFields; ++k) texts.fields[k] = ownCopy(edits_[k]->text());
   texts.digits = tabs::digitsOf(digits_);
-  const std::uint64_t generation = ++generation_;
   partsShown_ = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    request_.emplace(generation, texts);
-  }
-  wake_.notify_one();
+  worker_->submit(std::move(texts));
 }
 
-void PlanView::push(Output output) {
-  {
-    const std::lock_guard lock(mutex_);
-    outputs_.push_back(std::move(output));
-  }
-  QMetaObject::invokeMethod(this, "takeOutputs", Qt::QueuedConnection);
-}
-
-bool PlanView::searching(std::uint64_t generation, const QString& what, std::int64_t n, SearchClock& clock) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (stop_ || request_) return false;
-  }
-  const double now = seconds_now();
-  if (now - clock.started >= progressAfter_.load() && (clock.shown < 0 || now - clock.shown >= 0.1)) {
-    clock.shown = now;
+bool PlanView::searching(Worker::Run& run, const QString& what, std::int64_t n, tabs::ProgressClock& clock) {
+  if (run.cancelled()) return false;
+  if (clock.due()) {
     Output output;
-    output.generation = generation;
     output.progress = QStringLiteral("探索中… %1 n = %2 まで調べました").arg(what, QLocale(QLocale::Japanese).toString(static_cast<qlonglong>(n)));
-    push(std::move(output));
+    run.hand(std::move(output));
   }
   return true;
 }
 
-// Takes the latest texts when free and computes the power, the sample size
-// and the plan in turn, each pushed as it is done; newer texts stop it.
-void PlanView::work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stop_ || request_; });
-    if (stop_) return;
-    auto [generation, texts] = std::move(*request_);
-    request_.reset();
-    lock.unlock();
-    auto failed = [](const std::exception& error) {
-      return QStringLiteral("計算できませんでした: %1").arg(QString::fromLocal8Bit(error.what()));
-    };
-    for (int part = 0; part < 3; ++part) {
-      {
-        const std::lock_guard check(mutex_);
-        if (stop_ || request_) break;
-      }
-      Output output;
-      output.generation = generation;
-      try {
-        // One thread at a time in the library (AnalysisLock.h).
-        const std::lock_guard library(analysisLock());
-        if (part == 0) output.power = computePower(texts);
-        if (part == 1) output.size = computeSize(texts, generation);
-        if (part == 2) output.plan = computePlan(texts, generation);
-      } catch (const std::exception& error) {
-        if (part == 0) output.power.emplace().summary = failed(error);
-        if (part == 1) output.size.emplace().summary = failed(error);
-        if (part == 2) output.plan.emplace().summary = failed(error);
-      }
-      push(std::move(output));
+// Computes the power, the sample size and the plan in turn, each handed as
+// it is done; newer texts stop it between parts and inside a search.
+void PlanView::compute(const Texts& texts, Worker::Run& run) {
+  auto failed = [](const std::exception& error) {
+    return QStringLiteral("計算できませんでした: %1").arg(QString::fromLocal8Bit(error.what()));
+  };
+  for (int part = 0; part < 3 && !run.cancelled(); ++part) {
+    Output output;
+    try {
+      // One thread at a time in the library (AnalysisLock.h).
+      const std::lock_guard library(analysisLock());
+      if (part == 0) output.power = computePower(texts);
+      if (part == 1) output.size = computeSize(texts, run);
+      if (part == 2) output.plan = computePlan(texts, run);
+    } catch (const std::exception& error) {
+      if (part == 0) output.power.emplace().summary = failed(error);
+      if (part == 1) output.size.emplace().summary = failed(error);
+      if (part == 2) output.plan.emplace().summary = failed(error);
     }
-    lock.lock();
+    run.hand(std::move(output));
   }
 }
 
-void PlanView::takeOutputs() {
-  std::deque<Output> outputs;
-  {
-    const std::lock_guard lock(mutex_);
-    outputs.swap(outputs_);
+void PlanView::take(Output&& output) {
+  if (output.power) showPower(*output.power);
+  else if (output.size) showSize(*output.size);
+  else if (output.plan) showPlan(*output.plan);
+  else {
+    progress_->setText(output.progress);
+    emit progressShown();
+    return;
   }
-  for (const Output& output : outputs) {
-    if (output.generation != generation_) continue;
-    if (output.power) showPower(*output.power);
-    else if (output.size) showSize(*output.size);
-    else if (output.plan) showPlan(*output.plan);
-    else {
-      progress_->setText(output.progress);
-      emit progressShown();
-      continue;
-    }
-    ++partsShown_;
-    progress_->clear();
-    if (!isComputing()) emit shown();
-  }
+  ++partsShown_;
+  progress_->clear();
+  if (!isComputing()) emit shown();
 }
 
 namespace {
@@ -407,7 +355,7 @@ PlanView::PowerPart PlanView::computePower(const Texts& texts) {
   return out;
 }
 
-PlanView::SizePart PlanView::computeSize(const Texts& texts, std::uint64_t generation) {
+PlanView::SizePart PlanView::computeSize(const Texts& texts, Worker::Run& run) {
   SizePart out;
   const analysis::PlanInputs in = read(texts.fields);
   if (!in.test_problem.empty() || !in.power_problem.empty()) {
@@ -416,10 +364,10 @@ PlanView::SizePart PlanView::computeSize(const Texts& texts, std::uint64_t gener
     out.summary = waitsFor(problems, {0, 1, 3, 4});
     return out;
   }
-  SearchClock clock{seconds_now()};
+  tabs::ProgressClock clock = run.clock();
   const QString what = QStringLiteral("必要な標本数:");
   const analysis::SampleSize size = analysis::sample_size(
-      in.p0, in.p1, in.alpha, in.target, [&](std::int64_t n) { return searching(generation, what, n, clock); });
+      in.p0, in.p1, in.alpha, in.target, [&](std::int64_t n) { return searching(run, what, n, clock); });
   const std::int64_t approximation = analysis::normal_approximation_n(in.p0, in.p1, in.alpha, in.target);
   if (size.cancelled) return out;
   if (!size.found) {
@@ -457,7 +405,7 @@ PlanView::SizePart PlanView::computeSize(const Texts& texts, std::uint64_t gener
   return out;
 }
 
-PlanView::PlanPart PlanView::computePlan(const Texts& texts, std::uint64_t generation) {
+PlanView::PlanPart PlanView::computePlan(const Texts& texts, Worker::Run& run) {
   PlanPart out;
   const analysis::PlanInputs in = read(texts.fields);
   if (!in.plan_problem.empty()) {
@@ -466,11 +414,11 @@ PlanView::PlanPart PlanView::computePlan(const Texts& texts, std::uint64_t gener
     out.summary = waitsFor(problems, {5, 6, 7, 8});
     return out;
   }
-  SearchClock clock{seconds_now()};
+  tabs::ProgressClock clock = run.clock();
   const QString what = QStringLiteral("抜取検査:");
   const analysis::SamplingPlan plan =
       analysis::sampling_plan(in.aql, in.plan_alpha, in.ltpd, in.beta, texts.digits,
-                              [&](std::int64_t n) { return searching(generation, what, n, clock); });
+                              [&](std::int64_t n) { return searching(run, what, n, clock); });
   if (plan.cancelled) return out;
   if (!plan.found) {
     out.summary = q(analysis::plan_not_found(in.aql, in.plan_alpha, in.ltpd, in.beta));

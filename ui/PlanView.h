@@ -13,25 +13,22 @@
 // (analysis/number_display.h; Ctrl+C on a value or the table copies the
 // library's machine form), and its words from analysis/plan_texts.h, as on
 // the page. It is computed on a worker thread
-// of the view after each change of a field, each part shown as it comes; a
-// search longer than half a second shows the n it has reached, and a change
-// of a field stops it.
+// of the view (tabs::TabWorker) after each change of a field, each part
+// shown as it comes; a search longer than half a second shows the n it has
+// reached, and a change of a field stops it.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "FieldWidgets.h"
+#include "TabWorker.h"
 
 class QChart;
 class QComboBox;
@@ -98,11 +95,11 @@ class PlanView : public QWidget {
 
   // How long a search runs before its progress shows (half a second; for
   // tests, since the library's searches rarely last that long natively).
-  void setProgressAfter(double seconds) { progressAfter_ = seconds; }
+  void setProgressAfter(double seconds) { worker_->setProgressAfter(seconds); }
 
   // True while anything for the fields' latest texts is still to come.
   bool isComputing() const { return partsShown_ < 3; }
-  std::uint64_t generation() const { return generation_; }
+  std::uint64_t generation() const { return worker_->generation(); }
 
  signals:
   // Everything for the fields' latest texts is on the view.
@@ -150,28 +147,24 @@ class PlanView : public QWidget {
     QString title;
   };
   struct Output {
-    std::uint64_t generation = 0;
     std::optional<PowerPart> power;
     std::optional<SizePart> size;
     std::optional<PlanPart> plan;
     QString progress;  // a search's progress when no part is given
   };
+  using Worker = tabs::TabWorker<Texts, Output>;
   static PowerPart computePower(const Texts& texts);
-  SizePart computeSize(const Texts& texts, std::uint64_t generation);
-  PlanPart computePlan(const Texts& texts, std::uint64_t generation);
-  // One search's clock: when it started and when it last showed its n.
-  struct SearchClock {
-    double started;
-    double shown = -1;  // never
-  };
+  static SizePart computeSize(const Texts& texts, Worker::Run& run);
+  static PlanPart computePlan(const Texts& texts, Worker::Run& run);
   // The search's callback: false once newer texts wait or the view closes;
-  // after half a second, the n reached every tenth of a second (counted
+  // after half a second, the n reached every tenth of a second (one clock
   // for each search, so a search that follows a reported one is shown too).
-  bool searching(std::uint64_t generation, const QString& what, std::int64_t n, SearchClock& clock);
-  void push(Output output);
+  static bool searching(Worker::Run& run, const QString& what, std::int64_t n, tabs::ProgressClock& clock);
+  // On the worker: the power, the sample size and the plan in turn, each
+  // handed as it is done.
+  static void compute(const Texts& texts, Worker::Run& run);
   void recompute();
-  void work();
-  Q_INVOKABLE void takeOutputs();
+  void take(Output&& output);
   void showPower(const PowerPart& part);
   void showSize(const SizePart& part);
   void showPlan(const PlanPart& part);
@@ -200,15 +193,8 @@ class PlanView : public QWidget {
   QScatterSeries* ocPoints_ = nullptr;
   QTableWidget* ocTable_;
   QLabel* notes_;
-  // Window's thread only.
-  std::uint64_t generation_ = 0;
+  // Window's thread only: the parts shown for the latest texts.
   int partsShown_ = 0;
-  std::atomic<double> progressAfter_{0.5};
-  // Shared with the worker, under mutex_.
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<std::pair<std::uint64_t, Texts>> request_;
-  std::deque<Output> outputs_;
-  bool stop_ = false;
-  std::thread worker_;
+  // Last, so that it stops and joins its thread before the rest goes.
+  std::unique_ptr<Worker> worker_;
 };
