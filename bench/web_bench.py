@@ -21,6 +21,8 @@ scripts/web.sh in dist/web/). Prints the median of several runs of:
 
     bash scripts/web.sh && /usr/bin/python3 bench/web_bench.py [RUNS [SITE]]
 
+Each question is put as the page puts it at the sections' default digits
+(6; the worker fills in a text left out, here the digits and an empty 表の p).
 SITE is another build of the site to time instead of dist/web/. With
 TOLMAV_BENCH_PART=estimate, only the section 検定と推定 is timed; with
 TOLMAV_BENCH_PART=plan, only 検出力と抜取検査.

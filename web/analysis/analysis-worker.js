@@ -13,10 +13,13 @@
 "use strict";
 importScripts("tolmav-analysis.js");
 
-const ENTRY_POINTS = new Set(["tolmav_tails", "tolmav_range", "tolmav_table", "tolmav_quantile",
-                              "tolmav_trials", "tolmav_compare", "tolmav_estimate_test",
-                              "tolmav_estimate_intervals", "tolmav_coverage", "tolmav_plan_power",
-                              "tolmav_plan_sample_size", "tolmav_plan_plan"]);
+// Each entry point with the number of its texts: a question with fewer
+// gets empty texts for the rest (the module never sees a missing text),
+// one with more has the rest left out.
+const ENTRY_POINTS = new Map([["tolmav_tails", 4], ["tolmav_range", 5], ["tolmav_table", 6], ["tolmav_quantile", 3],
+                              ["tolmav_trials", 4], ["tolmav_compare", 5], ["tolmav_estimate_test", 5],
+                              ["tolmav_estimate_intervals", 4], ["tolmav_coverage", 3], ["tolmav_plan_power", 5],
+                              ["tolmav_plan_sample_size", 5], ["tolmav_plan_plan", 6]]);
 const library = createTolmavAnalysis();
 // The question being answered, for the progress of its search.
 let current = 0;
@@ -27,7 +30,8 @@ self.onmessage = async (event) => {
   try {
     if (!ENTRY_POINTS.has(fn)) throw new Error("no entry point " + fn);
     const mod = await library;
-    const texts = args.map(String);
+    const count = ENTRY_POINTS.get(fn);
+    const texts = Array.from({length: count}, (_, k) => (k < args.length ? String(args[k]) : ""));
     current = id;
     const json = mod.ccall(fn, "string", texts.map(() => "string"), texts);
     postMessage({id, result: JSON.parse(json)});
