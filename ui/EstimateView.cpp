@@ -21,6 +21,8 @@
 #include <exception>
 
 #include "AnalysisLock.h"
+#include "MarginBlock.h"
+#include "McNemarBlock.h"
 #include "OwnCopy.h"
 #include "TabWidgets.h"
 #include "binomial_test.h"
@@ -144,6 +146,9 @@ EstimateView::EstimateView(QWidget* parent) : QWidget(parent) {
   coverageCaption_ = selectable(body_);
   body->addWidget(coverageCaption_);
   body->addStretch();
+  // Two blocks of their own fields, shown whatever n and r are.
+  layout->addWidget(new MarginBlock(this));
+  layout->addWidget(new McNemarBlock(this));
 
   for (QLineEdit* edit : edits_) connect(edit, &QLineEdit::textChanged, this, &EstimateView::recompute);
   connect(digits_, &QComboBox::currentIndexChanged, this, &EstimateView::recompute);
