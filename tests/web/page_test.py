@@ -1688,6 +1688,11 @@ class EstimateTest(EstimatePage):
         self.set_fields(TP0="0.5", TL="abc")
         self.assertEqual(len(self.pvalues()), 4)
         self.assertEqual(self.intervals(), [])
+        # Two fields of one answer (the test's p0 and α) both said.
+        self.set_fields(TL="0.95", TP0="1/0", TAlpha="95")
+        self.assertEqual([self.field_state(i)["invalid"] for i in ("TP0", "TAlpha")], ["true", "true"])
+        self.assertEqual(self.pvalues(), [])
+        self.assertEqual(len(self.intervals()), 6)
 
     def test_numbers_as_people_write_them(self):
         # 7 of 10: the estimate 0.7 exactly; n grouped; the digits choice.
