@@ -99,14 +99,16 @@ Rational blaker_exact(const std::vector<Rational>& t, int r) {
   const Rational at_most = sum_of(t, 0, r), at_least = sum_of(t, r, n);
   Rational best = 0;
   if (at_least <= at_most) {
+    Rational f = 0;  // P(X <= j)
     for (int j = 0; j < r; ++j) {
-      const Rational f = sum_of(t, 0, j);
+      f += t[static_cast<std::size_t>(j)];
       if (f <= at_least) best = std::max(best, f);
     }
   }
   if (at_most <= at_least) {
-    for (int j = r + 1; j <= n; ++j) {
-      const Rational g = sum_of(t, j, n);
+    Rational g = 0;  // P(X >= j)
+    for (int j = n; j > r; --j) {
+      g += t[static_cast<std::size_t>(j)];
       if (g <= at_most) best = std::max(best, g);
     }
   }
@@ -512,6 +514,10 @@ TEST(Coverage, OldMethodsAtZeroOneAndAtTheirEnds) {
   }
 }
 
+// At p equal to an end of a set the p-value is 1 - L itself, which a
+// double cannot place; and the outcome that shares the end's tails (its
+// p-value the same sum) sits there too. Those r may count or not; every
+// other r counts exactly as its exact p-value says.
 TEST(Coverage, NewMethodsAgainstADirectSum) {
   for (const int n : {1, 12, 40}) {
     for (const InvertedMethod method : kInvertedMethods) {
@@ -524,17 +530,32 @@ TEST(Coverage, NewMethodsAgainstADirectSum) {
       const std::vector<double> curve = coverage_curve_of(method, n, 0.95, ps);
       for (std::size_t i = 0; i < ps.size(); ++i) {
         const double p = ps[i];
-        const double direct = direct_sum(n, p, [&](int r) {
+        // r's set changes within a hair of p (its p-value crosses 1 - L or
+        // jumps across it there).
+        auto unclear = [&](int r) {
+          if (p == 0.0 || p == 1.0) return false;
+          if (method == InvertedMethod::kMidP) {
+            const auto [low, high] = inverted_ends(method, n, r, 0.95);
+            return low == p || high == p;
+          }
+          auto held = [&](double x) { return inverted_p_value(method, n, r, x) > 1 - 0.95; };
+          return held(p * (1 - 1e-11)) != held(p * (1 + 1e-11)) ||
+                 std::abs(inverted_p_value(method, n, r, p) - (1 - 0.95)) < 1e-9;
+        };
+        const std::vector<Rational> t = terms_at(n, Rational(p));
+        const double sure = direct_sum(n, p, [&](int r) {
+          if (unclear(r)) return false;
           if (method == InvertedMethod::kMidP) {
             const auto [low, high] = inverted_ends(method, n, r, 0.95);
             return low <= p && p <= high;
           }
-          // At an end the double p-value sits at 1 - L itself: there the
-          // chart follows the double p-value, elsewhere the exact one.
-          if (i >= 5) return inverted_p_value(method, n, r, p) > 1 - 0.95;
-          return p_value_exact(method, n, r, Rational(p)) > 1 - Rational(0.95);
+          const Rational v = method == InvertedMethod::kSterne ? sterne_exact(t, r) : blaker_exact(t, r);
+          return v > 1 - Rational(0.95);
         });
-        EXPECT_NEAR(curve[i], direct, 1e-9) << inverted_key(method) << " n=" << n << " p=" << p;
+        const double open = direct_sum(n, p, unclear);
+        if (i < 5) EXPECT_EQ(open, 0.0) << "p=" << p;
+        EXPECT_GE(curve[i], sure - 1e-9) << inverted_key(method) << " n=" << n << " p=" << p;
+        EXPECT_LE(curve[i], sure + open + 1e-9) << inverted_key(method) << " n=" << n << " p=" << p;
       }
     }
   }

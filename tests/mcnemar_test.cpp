@@ -45,6 +45,13 @@ std::string text_of(const Float& x, int digits) {
   return with_point(text) + exponent_text(exponent);
 }
 
+// A statistic as printed: like a probability, but 1 with its digits (only
+// probabilities print as a bare 1).
+std::string statistic_text(const Rational& v, int digits) {
+  if (v == 1) return with_point("1" + std::string(static_cast<std::size_t>(digits - 1), '0')) + "e+00";
+  return exact_text(v, digits);
+}
+
 TEST(McNemar, AgainstFractionsAndErfc) {
   struct Case {
     int b, c;
@@ -70,8 +77,8 @@ TEST(McNemar, AgainstFractionsAndErfc) {
       const Rational chi2(diff * diff, n);
       const int corrected = diff == 0 ? 0 : diff - 1;
       const Rational chi2_cc(corrected * corrected, n);
-      EXPECT_EQ(format(m.chi2), exact_text(chi2, d));
-      EXPECT_EQ(format(m.chi2_corrected), exact_text(chi2_cc, d));
+      EXPECT_EQ(format(m.chi2), statistic_text(chi2, d));
+      EXPECT_EQ(format(m.chi2_corrected), statistic_text(chi2_cc, d));
       auto p_of = [&](const Rational& x) {
         return boost::math::erfc(sqrt(Float(numerator(x)) / Float(denominator(x)) / 2));
       };
