@@ -37,17 +37,24 @@ TEST(DistributionWindow, ChartShadesExactlyTheBarsUpToR) {
   settle(window);
   QBarSet* bars = window.bars();
   ASSERT_NE(bars, nullptr);
-  // 61 bars, clamped to 0..n: i = 40..100.
-  ASSERT_EQ(bars->count(), 61);
-  ASSERT_EQ(window.firstRow(), 40);
+  // One bar per outcome where the probability is, r = 80 among them.
+  const analysis::DistributionBars& drawn = window.chartBars();
+  ASSERT_EQ(bars->count(), static_cast<int>(drawn.bars.size()));
+  ASSERT_EQ(drawn.group, 1);
+  ASSERT_LE(drawn.first, 40);
+  ASSERT_EQ(drawn.last, 80);
   QList<int> expected;
   for (int index = 0; index < bars->count(); ++index) {
-    if (window.firstRow() + index <= 80) expected << index;
+    EXPECT_EQ(drawn.bars[index].from, drawn.first + index);
+    if (drawn.first + index <= 80) expected << index;
     EXPECT_GT(bars->at(index), 0.0) << index;
   }
   QList<int> shaded = bars->selectedBars();
   std::sort(shaded.begin(), shaded.end());
   EXPECT_EQ(shaded, expected);
+  // The table still holds the 61 i around r.
+  EXPECT_EQ(window.firstRow(), 40);
+  EXPECT_EQ(window.table()->rowCount(), 61);
 }
 
 TEST(DistributionWindow, CopyPutsTheRowsOnTheClipboard) {
@@ -104,7 +111,7 @@ TEST(DistributionWindow, QuantileForTypedAlpha) {
   window.alphaEdit()->clear();
   QTest::keyClicks(window.alphaEdit(), "0.85");
   settle(window);
-  EXPECT_TRUE(window.quantileLine()->text().contains("最小の k で P(X ≤ k) ≥ α")) << window.quantileLine()->text().toStdString();
+  EXPECT_TRUE(window.quantileLine()->text().contains("P(X ≤ k) ≥ 累積確率の水準 0.85 となる最小の k")) << window.quantileLine()->text().toStdString();
   EXPECT_TRUE(window.quantileLine()->text().endsWith("k = 12")) << window.quantileLine()->text().toStdString();
 }
 
@@ -152,17 +159,22 @@ TEST(DistributionWindow, RangeLineAndChartOverTheRange) {
   EXPECT_EQ(window.rangeCell(2)->text(), viewed(analysis::probability_between(0.5, 100, 40, 60, kDigits)));
   EXPECT_EQ(window.rangeCell(3)->text(), "=BINOM.DIST.RANGE(100,0.5,40,60)");
   EXPECT_EQ(window.rangeCell(4)->text(), "pbinom(60, 100, 0.5) - pbinom(39, 100, 0.5)");
-  // The chart and the table span the range with a margin; exactly a..b shaded.
+  // The table spans the range with a margin; the chart holds it, exactly
+  // the bars of a..b shaded.
   QBarSet* bars = window.bars();
   ASSERT_NE(bars, nullptr);
   ASSERT_LT(window.firstRow(), 40);
-  ASSERT_GT(window.firstRow() + bars->count() - 1, 60);
-  EXPECT_EQ(window.table()->rowCount(), bars->count());
+  ASSERT_GT(window.firstRow() + window.table()->rowCount() - 1, 60);
   EXPECT_EQ(window.table()->item(0, 0)->text(), grouped(window.firstRow()));
+  const analysis::DistributionBars& drawn = window.chartBars();
+  ASSERT_EQ(bars->count(), static_cast<int>(drawn.bars.size()));
+  ASSERT_LE(drawn.first, 40);
+  ASSERT_GE(drawn.last, 60);
   QList<int> expected;
   for (int index = 0; index < bars->count(); ++index) {
-    if (window.firstRow() + index >= 40 && window.firstRow() + index <= 60) expected << index;
+    if (drawn.bars[index].from >= 40 && drawn.bars[index].to <= 60) expected << index;
   }
+  ASSERT_EQ(expected.size(), 21);
   QList<int> shaded = bars->selectedBars();
   std::sort(shaded.begin(), shaded.end());
   EXPECT_EQ(shaded, expected);
@@ -911,9 +923,9 @@ TEST(DistributionWindow, EachBadTextAtItsOwnField) {
   DistributionWindow window;
   window.resize(1000, 900);
   window.show();
-  QLineEdit* edits[7] = {window.pEdit(), window.nEdit(), window.rEdit(), window.aEdit(),
-                         window.bEdit(), window.alphaEdit(), window.targetEdit()};
-  const char* good[7] = {"0.5", "100", "80", "40", "60", "0.95", "0.99"};
+  QLineEdit* edits[8] = {window.pEdit(), window.nEdit(), window.rEdit(), window.aEdit(),
+                         window.bEdit(), window.alphaEdit(), window.targetEdit(), window.kEdit()};
+  const char* good[8] = {"0.5", "100", "80", "40", "60", "0.95", "0.99", "3"};
   // What each field feeds is empty while its text cannot be used.
   auto answered = [&](int field) {
     if (field <= 2) return !window.tailValue(0)->text().isEmpty() || window.table()->rowCount() > 0 || !window.momentsLine()->text().isEmpty();
@@ -925,17 +937,18 @@ TEST(DistributionWindow, EachBadTextAtItsOwnField) {
       {0, "abc", "p"}, {0, "0,5", "p"}, {0, "", "p"}, {0, "1/0", "p"}, {0, "1.5", "p"},
       {1, "3.9"}, {1, "-1"}, {1, "2147483648"}, {1, "１／６"}, {1, ""},
       {2, "3.9"}, {2, "-1"}, {2, ""}, {3, "3.9"}, {4, "abc"},
-      {5, "0", "quantile"}, {5, "abc"}, {5, "0,5"}, {6, "95"}, {6, "0,5"}, {6, ""}};
+      {5, "0"}, {5, "abc"}, {5, "0,5"}, {6, "95"}, {6, "0,5"}, {6, ""},
+      {7, "0"}, {7, "abc"}, {7, "3.9"}, {7, "-1"}};
   for (const BadText& row : rows) {
     SCOPED_TRACE(std::to_string(row.field) + " 「" + row.text + "」");
-    for (int k = 0; k < 7; ++k) edits[k]->setText(good[k]);
+    for (int k = 0; k < 8; ++k) edits[k]->setText(good[k]);
     settle(window);
     ASSERT_TRUE(answered(row.field));
     edits[row.field]->setText(QString::fromUtf8(row.text));
     settle(window);
     expectMessageAt(&window, edits[row.field], row.text, row.kind);
     EXPECT_FALSE(answered(row.field)) << "an answer from a text that cannot be used";
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 8; ++k) {
       if (k != row.field) expectNoMessageAt(&window, edits[k]);
     }
     edits[row.field]->setText(good[row.field]);
@@ -1051,7 +1064,7 @@ TEST(DistributionWindow, FormLinesAtTheFormsOwnReading) {
   EXPECT_TRUE(window->formNote()->isVisibleTo(window));
   const analysis::Rounded atMost = analysis::tail_probability(1.0 / 6, 60, 15, analysis::Tail::kAtMost, kDigits);
   ASSERT_NE(atMost.kind, analysis::Rounded::Kind::kZero);
-  EXPECT_EQ(window->tailValue(1)->text(), viewed(atMost));
+  EXPECT_EQ(window->tailValue(2)->text(), viewed(atMost));
   // A run the fields read as the form does: no sentence.
   run("0.5", "10", "5");
   EXPECT_TRUE(window->formNote()->text().isEmpty());
@@ -1067,7 +1080,7 @@ TEST(DistributionWindow, NumbersAsPeopleWriteThem) {
   window.bEdit()->setText("20");
   settle(window);
   // The coin's mean, variance and standard deviation are exact.
-  EXPECT_EQ(window.momentsLine()->text(), "平均 np = 50　分散 np(1−p) = 25　標準偏差 = 5");
+  EXPECT_EQ(window.momentsLine()->text(), "平均 np = 50　分散 np(1−p) = 25　標準偏差 = 5　最頻値 = 50");
   EXPECT_TRUE(window.rangeCell(2)->text().contains(QString::fromUtf8("\u00a0×\u00a010⁻"))) << window.rangeCell(2)->text().toStdString();
   expectNoMachineForm(&window);
   // Counts grouped by three.

@@ -248,3 +248,16 @@ inline void expectNoMachineForm(QWidget* top) {
 
 
 }  // namespace window_test
+
+// Qt's pieces the tab 分布と確率's tests reach: its toggles, its scroll
+// area, its chart's axes and series.
+#include <QBarSeries>
+#include <QCategoryAxis>
+#include <QChartView>
+#include <QCheckBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QValueAxis>

@@ -1,7 +1,10 @@
 #include "DistributionWindow.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QToolButton>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -23,12 +26,16 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <cstdlib>
 #include <string>
 
 #include "AnalysisLock.h"
+#include "ChartAxes.h"
+#include "answer_lines.h"
+#include "approximation.h"
 #include "OwnCopy.h"
 #include "TabWidgets.h"
 #include "EstimateView.h"
@@ -45,23 +52,29 @@ namespace analysis = tolmav::analysis;
 
 namespace {
 
-// At most this many i each side of r in the chart and the table (61 rows).
+// At most this many i each side of r in the table (61 rows), at most this
+// many rows over a range a..b.
 constexpr std::int64_t kHalfWidth = 30;
-// At most this many rows over a range a..b; the chart names its bars only
-// up to kNamedBars of them.
 constexpr std::int64_t kMaxRows = 1000;
-constexpr int kNamedBars = 61;
+// The chart's bars at most; each is a group of outcomes beyond that.
+constexpr int kMaxBars = 100;
+// Fewer bars than this are drawn narrower, so that one bar never takes
+// more than a tenth of the chart's width.
+constexpr int kFewestSlots = 10;
+// Points of the normal density across the chart.
+constexpr int kCurvePoints = 400;
 constexpr std::int64_t kMaxCount = 2147483647;
 
 // The fields in the order of Texts::fields.
-enum { kP, kN, kR, kA, kB, kAlpha, kTarget };
+enum { kP, kN, kR, kA, kB, kAlpha, kTarget, kK };
 
-// The tails in the order shown.
-constexpr analysis::Tail kTails[5] = {analysis::Tail::kEqual, analysis::Tail::kAtMost, analysis::Tail::kBelow,
+// The tails in the order shown, the console's and the page's.
+constexpr analysis::Tail kTails[5] = {analysis::Tail::kEqual, analysis::Tail::kBelow, analysis::Tail::kAtMost,
                                       analysis::Tail::kAtLeast, analysis::Tail::kAbove};
 
 using tabs::copyText;
 using tabs::count;
+using tabs::q;
 using tabs::text;
 
 // Below what a double holds (spreadsheets and R print such a value as 0).
@@ -69,16 +82,82 @@ bool beyondDouble(const analysis::Rounded& value) {
   return value.kind == analysis::Rounded::Kind::kDigits && value.exponent < -307;
 }
 
-// For the chart only: the value as the nearest double (0 when it is below
-// the double range).
-double approximate(const analysis::Rounded& value) {
-  return std::strtod(analysis::format(value).c_str(), nullptr);
+using tabs::selectable;
+
+// A label in a font a third larger than the tab's, for the answer lines.
+QLabel* largeLine(QWidget* parent) {
+  QLabel* label = selectable(parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 1.3);
+  label->setFont(font);
+  label->setVisible(false);
+  return label;
 }
 
-QLabel* selectable(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  return label;
+// A block's toggle for its formulas: folded at first.
+QToolButton* makeToggle(QWidget* parent) {
+  auto* toggle = new QToolButton(parent);
+  toggle->setCheckable(true);
+  toggle->setText(QStringLiteral("式を表示"));
+  toggle->setToolTip(QStringLiteral("表計算の式と R の式をそれぞれの値と同じ行に示します"));
+  QObject::connect(toggle, &QToolButton::toggled, toggle, [toggle](bool on) {
+    toggle->setText(on ? QStringLiteral("式を隠す") : QStringLiteral("式を表示"));
+  });
+  return toggle;
+}
+
+// The textbook's writing of the library's ASCII steps ("P(Z>=-1.90)",
+// "0.5-0.4772"): ≥, ≤ and = spaced, a minus between numbers spaced as a
+// sign of subtraction, a minus sign before a number written "−".
+QString textbookMath(const std::string& ascii) {
+  QString out;
+  auto lastIsOperand = [&out] {
+    const QString trimmed = out.trimmed();
+    return !trimmed.isEmpty() && (trimmed.back().isDigit() || trimmed.back() == QLatin1Char(')'));
+  };
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    const char c = ascii[i];
+    const bool equalNext = i + 1 < ascii.size() && ascii[i + 1] == '=';
+    if ((c == '>' || c == '<') && equalNext) {
+      out += c == '>' ? QStringLiteral(" ≥ ") : QStringLiteral(" ≤ ");
+      ++i;
+    } else if (c == '>' || c == '<' || c == '=') {
+      out += QStringLiteral(" %1 ").arg(QLatin1Char(c));
+    } else if (c == '-') {
+      out += lastIsOperand() ? QStringLiteral(" − ") : QStringLiteral("−");
+    } else if (c == '+') {
+      out += QStringLiteral(" + ");
+    } else {
+      out += QLatin1Char(c);
+    }
+  }
+  return out;
+}
+
+// A signed value of the approximations as the view shows it.
+QString signedText(const analysis::SignedRounded& value) {
+  if (value.below) return QStringLiteral("%110⁻⁹⁵⁰⁰⁰⁰⁰⁰⁰⁰⁰⁰ 未満").arg(value.negative ? QStringLiteral("−") : QString());
+  return (value.negative ? QStringLiteral("−") : QString()) + text(value.magnitude);
+}
+
+// A relative error as a percentage at the same digits.
+QString percentText(const analysis::SignedRounded& value) {
+  if (value.below) return signedText(value);
+  analysis::Rounded percent = value.magnitude;
+  if (percent.kind == analysis::Rounded::Kind::kDigits) percent.exponent += 2;
+  return (value.negative ? QStringLiteral("−") : QString()) + text(percent) + QStringLiteral("\u00a0%");
+}
+
+// The short form of a value for sentences.
+QString shortText(const analysis::Rounded& value) { return q(analysis::shown_short(value, 4)); }
+
+// P(Y = v) of Y ~ Po(lambda) as a double, for the picture only (lgamma_r:
+// no shared sign variable between threads).
+double poissonTerm(double lambda, std::int64_t v) {
+  if (lambda <= 0.0) return v == 0 ? 1.0 : 0.0;
+  int sign = 0;
+  const double log = static_cast<double>(v) * std::log(lambda) - lambda - lgamma_r(static_cast<double>(v) + 1.0, &sign);
+  return std::exp(log);
 }
 
 }  // namespace
@@ -88,11 +167,12 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   auto* outer = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   outer->addWidget(tabs_);
-  distributionPage_ = new QWidget(tabs_);
+  distributionPage_ = new QWidget;
   auto* layout = new QVBoxLayout(distributionPage_);
+  QWidget* page = distributionPage_;
 
   // The fields, each with its message under it, and the digits choice.
-  tabs::FieldGrid inputs(this, 5);
+  tabs::FieldGrid inputs(page, 5);
   fields_[kP] = inputs.add(0, 0, QStringLiteral("p"), QString());
   fields_[kN] = inputs.add(0, 1, QStringLiteral("n"), QString());
   fields_[kR] = inputs.add(0, 2, QStringLiteral("r"), QString());
@@ -108,80 +188,185 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   {
     auto* place = new QHBoxLayout;
     place->addStretch();
-    place->addWidget(new QLabel(QStringLiteral("有効桁数"), this));
-    digits_ = tabs::digitsChoice(this);
+    place->addWidget(new QLabel(QStringLiteral("有効桁数"), page));
+    digits_ = tabs::digitsChoice(page);
     place->addWidget(digits_);
     inputs.layout()->addLayout(place, 0, 10);
   }
   layout->addLayout(inputs.layout());
 
-  // The form's two lines of its last run, each beside its true value.
-  // A row of selectable cells in a grid.
-  auto cellRow = [this](QGridLayout* grid, int row, QLabel** cells, int count) {
-    for (int column = 0; column < count; ++column) {
-      cells[column] = selectable(this);
-      grid->addWidget(cells[column], row, column);
-    }
-  };
-  formHeading_ = selectable(this);
-  layout->addWidget(formHeading_);
-  auto* formLines = new QGridLayout;
-  for (int line = 0; line < 2; ++line) cellRow(formLines, line, formLineCells_[line], 3);
-  formLines->setColumnStretch(2, 1);
-  layout->addLayout(formLines);
-  formNote_ = selectable(this);
-  formNote_->setWordWrap(true);
-  layout->addWidget(formNote_);
-
-  message_ = new QLabel(this);
+  message_ = new QLabel(page);
   message_->setWordWrap(true);
   message_->setVisible(false);
   layout->addWidget(message_);
 
+  // The answer first, in a larger font.
+  for (QLabel*& line : answerLines_) {
+    line = largeLine(page);
+    layout->addWidget(line);
+  }
+
+  // A row of selectable cells in a grid.
+  auto cellRow = [page](QGridLayout* grid, int row, QLabel** cells, int count, int from = 0) {
+    for (int column = 0; column < count; ++column) {
+      cells[column] = selectable(page);
+      grid->addWidget(cells[column], row, from + column);
+    }
+  };
+  // A block's heading with its formulas' toggle beside it.
+  auto blockHeading = [&](const QString& caption, Block block) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(tabs::heading(caption, page));
+    toggles_[block] = makeToggle(page);
+    row->addWidget(toggles_[block]);
+    row->addStretch();
+    layout->addLayout(row);
+  };
+
+  blockHeading(QStringLiteral("r 回の確率"), kTailsBlock);
   auto* tails = new QGridLayout;
   for (int i = 0; i < 5; ++i) cellRow(tails, i, tailCells_[i], 5);
   cellRow(tails, 5, rangeCells_, 5);
+  // Values keep their whole width; captions and formulas wrap.
+  for (int i = 0; i < 5; ++i) tailCells_[i][2]->setWordWrap(false);
+  rangeCells_[2]->setWordWrap(false);
+  tails->setColumnStretch(3, 1);
+  tails->setColumnStretch(4, 1);
   layout->addLayout(tails);
 
-  moments_ = selectable(this);
-  layout->addWidget(moments_);
+  blockHeading(QStringLiteral("平均・分散・標準偏差・最頻値"), kMomentsBlock);
+  // The line and its formulas beside it: hidden formulas take no room.
+  auto* moments = new QHBoxLayout;
+  moments_ = selectable(page);
+  moments->addWidget(moments_, 2);
+  for (QLabel*& formula : momentFormulas_) {
+    formula = selectable(page);
+    moments->addWidget(formula, 1);
+  }
+  layout->addLayout(moments);
 
+  // The form's two lines of its last run, each beside its true value.
+  formHeading_ = selectable(page);
+  layout->addWidget(formHeading_);
+  auto* formLines = new QGridLayout;
+  for (int line = 0; line < 2; ++line) {
+    cellRow(formLines, line, formLineCells_[line], 3);
+    formLineCells_[line][1]->setWordWrap(false);
+  }
+  formLines->setColumnStretch(0, 1);
+  formLines->setColumnStretch(2, 1);
+  layout->addLayout(formLines);
+  formNote_ = selectable(page);
+  layout->addWidget(formNote_);
+
+  // The chart, the normal density over it, the Poisson bars on a toggle.
+  {
+    auto* row = new QHBoxLayout;
+    row->addWidget(tabs::heading(QStringLiteral("P(X = i) のグラフ"), page));
+    poissonToggle_ = new QCheckBox(QStringLiteral("ポアソン分布 Po(np) の棒も描く"), page);
+    row->addWidget(poissonToggle_);
+    row->addStretch();
+    layout->addLayout(row);
+  }
   chart_ = new QChart;
-  chart_->legend()->hide();
-  chartView_ = new QChartView(chart_, this);
-  chartView_->setMinimumSize(560, 260);
+  chart_->legend()->setAlignment(Qt::AlignTop);
+  chartView_ = new QChartView(chart_, page);
+  chartView_->setMinimumSize(480, 320);
+  chartView_->setRenderHint(QPainter::Antialiasing);
   layout->addWidget(chartView_);
+  chartCaption_ = selectable(page);
+  layout->addWidget(chartCaption_);
 
-  table_ = new QTableWidget(0, 4, this);
+  // The textbook's normal approximation of the asked probability.
+  layout->addWidget(tabs::heading(QStringLiteral("正規分布による近似"), page));
+  approximationAnswer_ = selectable(page);
+  {
+    QFont font = approximationAnswer_->font();
+    font.setPointSizeF(font.pointSizeF() * 1.15);
+    approximationAnswer_->setFont(font);
+  }
+  layout->addWidget(approximationAnswer_);
+  auto* approximations = new QGridLayout;
+  const QString headers[4] = {QStringLiteral("近似"), QStringLiteral("近似値"), QStringLiteral("誤差（近似 − 正確）"),
+                              QStringLiteral("相対誤差")};
+  for (int column = 0; column < 4; ++column) approximations->addWidget(tabs::heading(headers[column], page), 0, column);
+  for (int row = 0; row < 3; ++row) {
+    cellRow(approximations, row + 1, approximationCells_[row], 4);
+    for (int column = 0; column < 4; ++column) approximationCells_[row][column]->setWordWrap(false);
+  }
+  approximations->setColumnStretch(3, 1);
+  layout->addLayout(approximations);
+  approximationSteps_ = selectable(page);
+  layout->addWidget(approximationSteps_);
+  approximationRule_ = selectable(page);
+  layout->addWidget(approximationRule_);
+
+  layout->addWidget(tabs::heading(QStringLiteral("表"), page));
+  table_ = new QTableWidget(0, 4, page);
   table_->setHorizontalHeaderLabels(
       {QStringLiteral("i"), QStringLiteral("P(X=i)"), QStringLiteral("P(X≤i)"), QStringLiteral("P(X≥i)")});
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->setMinimumHeight(180);
+  table_->setMinimumHeight(220);
   layout->addWidget(table_);
   auto* buttons = new QHBoxLayout;
-  copyButton_ = new QPushButton(QStringLiteral("コピー"), this);
-  csvButton_ = new QPushButton(QStringLiteral("CSV保存…"), this);
+  copyButton_ = new QPushButton(QStringLiteral("コピー"), page);
+  csvButton_ = new QPushButton(QStringLiteral("CSV保存…"), page);
   buttons->addWidget(copyButton_);
   buttons->addWidget(csvButton_);
   buttons->addStretch();
   layout->addLayout(buttons);
 
-  // Rows of a caption, a field with its default and the answer beside it,
-  // the field's message under it.
-  tabs::FieldGrid answers(this, 1);
-  fields_[kAlpha] = answers.add(0, 0, QStringLiteral("α"), QStringLiteral("0.95"));
-  fields_[kTarget] = answers.add(1, 0, QStringLiteral("目標"), QStringLiteral("0.99"));
+  // Rows of a caption, a field with its default and the answer beside it
+  // with its formulas, the field's message under it.
+  blockHeading(QStringLiteral("分位点と試行回数"), kQuantileBlock);
+  tabs::FieldGrid answers(page, 1);
+  fields_[kAlpha] = answers.add(0, 0, QStringLiteral("累積確率の水準"), QStringLiteral("0.95"));
+  fields_[kTarget] = answers.add(1, 0, QStringLiteral("目標の確率"), QStringLiteral("0.99"));
+  fields_[kK] = answers.add(2, 0, QStringLiteral("P(X ≥ k) の k（空欄なら r）"), QString());
   alphaEdit_ = fields_[kAlpha].edit;
   targetEdit_ = fields_[kTarget].edit;
-  quantile_ = selectable(this);
-  trials_ = selectable(this);
-  answers.layout()->addWidget(quantile_, 0, 2);
-  answers.layout()->addWidget(trials_, 2, 2);
+  kEdit_ = fields_[kK].edit;
+  kEdit_->setPlaceholderText(QStringLiteral("r"));
+  // Each answer with its formulas beside it: hidden formulas take no room.
+  auto answerRow = [page](int row, QLabel*& line, QLabel** formulas, QGridLayout* grid) {
+    auto* box = new QHBoxLayout;
+    line = selectable(page);
+    box->addWidget(line, 2);
+    for (int column = 0; column < 2; ++column) {
+      formulas[column] = selectable(page);
+      box->addWidget(formulas[column], 1);
+    }
+    grid->addLayout(box, row, 2);
+  };
+  answerRow(0, quantile_, quantileFormulas_, answers.layout());
+  answerRow(2, trials_, trialsFormulas_, answers.layout());
   layout->addLayout(answers.layout());
+  layout->addStretch();
 
-  tabs_->addTab(distributionPage_, QStringLiteral("分布と確率"));
+  // Each block's formulas show while its toggle is on.
+  auto fold = [this](Block block, std::vector<QLabel*> labels) {
+    for (QLabel* label : labels) label->setVisible(false);
+    connect(toggles_[block], &QToolButton::toggled, this, [labels](bool on) {
+      for (QLabel* label : labels) label->setVisible(on);
+    });
+  };
+  std::vector<QLabel*> tailFormulas;
+  for (int i = 0; i < 5; ++i) tailFormulas.insert(tailFormulas.end(), {tailCells_[i][3], tailCells_[i][4]});
+  tailFormulas.insert(tailFormulas.end(), {rangeCells_[3], rangeCells_[4]});
+  for (std::size_t i = 0; i < tailFormulas.size(); ++i) {
+    tailFormulas[i]->setToolTip(i % 2 == 0 ? QStringLiteral("表計算の式") : QStringLiteral("R の式"));
+  }
+  fold(kTailsBlock, tailFormulas);
+  fold(kMomentsBlock, {momentFormulas_[0], momentFormulas_[1]});
+  fold(kQuantileBlock, {quantileFormulas_[0], quantileFormulas_[1], trialsFormulas_[0], trialsFormulas_[1]});
+
+  // Every tab scrolls down, never sideways: its long lines wrap.
+  distributionScroll_ = new QScrollArea(tabs_);
+  distributionScroll_->setWidget(distributionPage_);
+  distributionScroll_->setWidgetResizable(true);
+  tabs_->addTab(distributionScroll_, QStringLiteral("分布と確率"));
   // 検定と推定 scrolls: it is taller than the window.
   estimate_ = new EstimateView;
   auto* scroll = new QScrollArea(tabs_);
@@ -194,11 +379,16 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   planScroll->setWidget(plan_);
   planScroll->setWidgetResizable(true);
   tabs_->addTab(planScroll, QStringLiteral("検出力と抜取検査"));
+  // Within a 1366 x 768 screen with its panels.
+  resize(1200, 700);
 
-  for (QLineEdit* edit : {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_, alphaEdit_, targetEdit_}) {
+  for (QLineEdit* edit : {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_, alphaEdit_, targetEdit_, kEdit_}) {
     connect(edit, &QLineEdit::textChanged, this, &DistributionWindow::recompute);
   }
   connect(digits_, &QComboBox::currentIndexChanged, this, &DistributionWindow::recompute);
+  connect(poissonToggle_, &QCheckBox::toggled, this, &DistributionWindow::drawChart);
+  // The x labels follow the chart's width.
+  connect(chart_, &QChart::plotAreaChanged, this, [this] { relabel(false); });
   // Ctrl+C on a value or the table copies the machine form, as the button does.
   auto* machineCopy = new tabs::MachineCopy(this);
   for (int i = 0; i < 5; ++i) machineCopy->watch(tailCells_[i][2]);
@@ -227,8 +417,8 @@ void DistributionWindow::setInputs(const QString& p, const QString& n, const QSt
 
 void DistributionWindow::recompute() {
   Texts texts;
-  const QLineEdit* edits[7] = {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_, alphaEdit_, targetEdit_};
-  for (int i = 0; i < 7; ++i) texts.fields[i] = ownCopy(edits[i]->text());
+  const QLineEdit* edits[kFieldCount] = {pEdit_, nEdit_, rEdit_, aEdit_, bEdit_, alphaEdit_, targetEdit_, kEdit_};
+  for (int i = 0; i < kFieldCount; ++i) texts.fields[i] = ownCopy(edits[i]->text());
   // The form's lines belong only to the texts of its run.
   texts.digits = tabs::digitsOf(digits_);
   if (texts.fields[0] == formTexts_[0] && texts.fields[1] == formTexts_[1] && texts.fields[2] == formTexts_[2]) {
@@ -351,11 +541,20 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
     b = readB.value;
   }
   const analysis::FieldValue<double> alpha =
-      analysis::read_probability_field(std_text(kAlpha), "α", analysis::Bounds::kOpenClosed);
+      analysis::read_probability_field(std_text(kAlpha), "累積確率の水準", analysis::Bounds::kOpenClosed);
   const analysis::FieldValue<double> target =
-      analysis::read_probability_field(std_text(kTarget), "目標", analysis::Bounds::kOpen);
+      analysis::read_probability_field(std_text(kTarget), "目標の確率", analysis::Bounds::kOpen);
   out.problems[kAlpha] = QString::fromStdString(alpha.message);
   out.problems[kTarget] = QString::fromStdString(target.message);
+  // k: empty for r (at least 1), else a count of at least 1.
+  std::optional<std::int64_t> typedK;
+  if (!texts.fields[kK].trimmed().isEmpty()) {
+    const analysis::FieldValue<std::int64_t> readK =
+        analysis::read_count_field(std_text(kK), "k", analysis::CountBounds{1, kMaxCount, ""});
+    out.problems[kK] = QString::fromStdString(readK.message);
+    if (!readK.ok()) typedK = -1;
+    else typedK = *readK.value;
+  }
   if (!p.ok() || !n.ok() || !r.ok()) return out;
   out.valid = true;
   const double pv = *p.value;
@@ -372,21 +571,46 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
     if (beyondDouble(value)) cells[3] += QStringLiteral("（表計算と R では 0 になる大きさ）");
     cells[4] = QString::fromStdString(words.r);
   };
+  analysis::Rounded tailValues[5];
   for (int i = 0; i < 5; ++i) {
-    line(out.tails[i], out.tailCopies[i], analysis::tail_texts(kTails[i], pv, nv, rv),
-         analysis::tail_probability(pv, nv, rv, kTails[i], digits));
+    tailValues[i] = analysis::tail_probability(pv, nv, rv, kTails[i], digits);
+    line(out.tails[i], out.tailCopies[i], analysis::tail_texts(kTails[i], pv, nv, rv), tailValues[i]);
   }
+  std::optional<analysis::Rounded> between;
   if (range) {
-    line(out.range, out.rangeCopy, analysis::range_texts(pv, nv, *a, *b),
-         analysis::probability_between(pv, nv, *a, *b, digits));
+    between = analysis::probability_between(pv, nv, *a, *b, digits);
+    line(out.range, out.rangeCopy, analysis::range_texts(pv, nv, *a, *b), *between);
+  }
+
+  // The answer: the range first when one is given, the tail asked about for
+  // r, and P(X = r).
+  const analysis::Tail asked = analysis::asked_tail(pv, nv, rv);
+  const analysis::Rounded& askedValue = tailValues[asked == analysis::Tail::kAtLeast ? 3 : 2];
+  {
+    int at = 0;
+    auto answer = [&](const std::string& words, bool settled) {
+      out.answers[at++] = q(words) + (settled ? QString() : QStringLiteral("（最終桁は最良の評価による）"));
+    };
+    if (between) answer(analysis::range_answer(*a, *b, *between), between->settled);
+    answer(analysis::tail_answer(asked, rv, askedValue), askedValue.settled);
+    answer(analysis::tail_answer(analysis::Tail::kEqual, rv, tailValues[0]), tailValues[0].settled);
   }
 
   const analysis::Moments moments = analysis::moments(pv, nv, digits);
-  out.moments = QStringLiteral("平均 np = %1　分散 np(1−p) = %2　標準偏差 = %3")
-                    .arg(text(moments.mean), text(moments.variance), text(moments.standard_deviation));
+  const QString modes = moments.mode_low == moments.mode_high
+                            ? count(moments.mode_low)
+                            : QStringLiteral("%1 と %2").arg(count(moments.mode_low), count(moments.mode_high));
+  out.moments = QStringLiteral("平均 np = %1　分散 np(1−p) = %2　標準偏差 = %3　最頻値 = %4")
+                    .arg(text(moments.mean), text(moments.variance), text(moments.standard_deviation), modes);
+  {
+    const QString pText = q(analysis::shortest_text(pv));
+    const QString nText = QString::number(nv);
+    out.momentFormulas[0] = QStringLiteral("表計算 =%1*%2　=%1*%2*(1-%2)　=SQRT(%1*%2*(1-%2))").arg(nText, pText);
+    out.momentFormulas[1] = QStringLiteral("R %1 * %2; %1 * %2 * (1 - %2); sqrt(%1 * %2 * (1 - %2))").arg(nText, pText);
+  }
 
-  // The rows of the chart and the table, within 0..n: over a..b with a
-  // margin each side when the range meets 0..n, else around r.
+  // The rows of the table, within 0..n: over a..b with a margin each side
+  // when the range meets 0..n, else around r.
   std::int64_t last = 0;
   if (range && *a <= *b && *b >= 0 && *a <= nv) {
     const std::int64_t margin = std::max<std::int64_t>(5, (*b - *a) / 5);
@@ -401,28 +625,132 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
     out.rows.push_back({count(row.i), text(row.equal), text(row.at_most), text(row.at_least)});
     out.copies.push_back(
         {QString::number(row.i), copyText(row.equal), copyText(row.at_most), copyText(row.at_least)});
-    out.heights.push_back(approximate(row.equal));
-    out.shaded.push_back(range ? *a <= row.i && row.i <= *b : row.i <= rv);
-    if (row.i == rv) out.rIndex = static_cast<int>(out.rows.size()) - 1;
     return true;
   });
+
+  // The chart: where the probability is, r and the range's ends kept.
+  std::vector<std::int64_t> keep = {rv};
+  if (range) keep.insert(keep.end(), {*a, *b});
+  out.chart = analysis::distribution_bars(pv, nv, keep, kMaxBars);
+  const analysis::DistributionBars& chart = out.chart;
+  const std::int64_t group = chart.group;
+  const double lambda = static_cast<double>(nv) * pv;
+  for (const analysis::DistributionBar& bar : chart.bars) {
+    out.asked.push_back(range ? *a <= bar.from && bar.to <= *b : bar.to <= rv);
+    out.labels << count(bar.from);
+    double poisson = 0.0;
+    for (std::int64_t v = bar.from; v <= bar.to; ++v) poisson += poissonTerm(lambda, v);
+    out.poisson.push_back(std::isfinite(poisson) ? poisson : 0.0);
+  }
+  // Outcome v stands at (v - first + 0.5) / group - 0.5 in bar index
+  // coordinates: bar j spans j - 0.5 .. j + 0.5.
+  auto place = [&](double v) { return (v - static_cast<double>(chart.first) + 0.5) / static_cast<double>(group) - 0.5; };
+  out.rShown = !chart.bars.empty() && chart.first <= rv && rv <= chart.last;
+  out.rAt = out.rShown ? place(static_cast<double>(rv)) : 0.0;
+  const double variance = lambda * (1.0 - pv);
+  if (variance > 0.0 && !chart.bars.empty()) {
+    // The density times the group's width: the probability of a group of
+    // outcomes under the normal curve, to the bars' scale.
+    const double sd = std::sqrt(variance);
+    const double from = static_cast<double>(chart.first) - 0.5;
+    const double to = static_cast<double>(chart.last) + 0.5;
+    for (int k = 0; k <= kCurvePoints; ++k) {
+      const double v = from + (to - from) * k / kCurvePoints;
+      const double z = (v - lambda) / sd;
+      const double density = std::exp(-0.5 * z * z) / (sd * std::sqrt(2.0 * M_PI));
+      out.curve.emplace_back(place(v), density * static_cast<double>(group));
+    }
+    out.curveName = QStringLiteral("正規分布 N(%1, %2)").arg(shortText(moments.mean), shortText(moments.variance));
+  }
+  out.poissonName = QStringLiteral("ポアソン分布 Po(%1)").arg(shortText(moments.mean));
+  out.barsName = group > 1 ? QStringLiteral("P(X = i) の和") : QStringLiteral("P(X = i)");
+  out.rName = QStringLiteral("r = %1").arg(count(rv));
+  out.caption = q(analysis::bars_caption(chart));
   out.chartTitle = range ? QStringLiteral("P(X = i)（色の濃い棒は %1 ≤ i ≤ %2）").arg(count(*a), count(*b))
                          : QStringLiteral("P(X = i)（色の濃い棒は i ≤ %1）").arg(count(rv));
 
-  if (alpha.ok()) {
-    const analysis::Answer answer = analysis::lower_quantile(pv, nv, *alpha.value);
-    out.quantile = QStringLiteral("下側分位点（最小の k で P(X ≤ k) ≥ α）: k = %1").arg(count(answer.value));
-    if (!answer.settled) out.quantile += QStringLiteral("（判定は最良の評価による）");
+  // The textbook's approximations of the asked probability.
+  {
+    const analysis::Approximations approximation = range ? analysis::approximate_range(pv, nv, *a, *b, digits)
+                                                         : analysis::approximate_tail(pv, nv, rv, asked, digits);
+    const QString symbol = range ? out.range[1] : out.tails[asked == analysis::Tail::kAtLeast ? 3 : 2][1];
+    const analysis::Approximation* rows[3] = {&approximation.normal, &approximation.normal_corrected,
+                                              &approximation.poisson};
+    const QString names[3] = {QStringLiteral("正規分布"), QStringLiteral("正規分布（半整数補正）"),
+                              QStringLiteral("ポアソン分布")};
+    for (int row = 0; row < 3; ++row) {
+      out.approximationCells[row][0] = names[row];
+      if (!rows[row]->available) {
+        out.approximationCells[row][1] = QStringLiteral("なし");
+        continue;
+      }
+      out.approximationCells[row][1] = signedText(rows[row]->value);
+      out.approximationCells[row][2] = signedText(rows[row]->absolute_error);
+      out.approximationCells[row][3] =
+          rows[row]->has_relative ? percentText(rows[row]->relative_error) : QStringLiteral("なし（正確な値が 0）");
+    }
+    const QString exact = QStringLiteral("（正確な値 %1）").arg(shortText(approximation.exact));
+    const QString poisson = QStringLiteral("ポアソン分布で %1").arg(shortText(approximation.poisson.value.magnitude));
+    if (approximation.normal_available) {
+      out.approximationAnswer = QStringLiteral("%1 を正規分布で近似すると %2、半整数補正で %3、%4%5")
+                                    .arg(symbol, shortText(approximation.normal.value.magnitude),
+                                         shortText(approximation.normal_corrected.value.magnitude), poisson, exact);
+      QStringList steps;
+      steps << QStringLiteral("z = (x − np) / √(np(1 − p))、np = %1、np(1 − p) = %2")
+                   .arg(text(moments.mean), text(moments.variance));
+      auto stepLine = [&](const QString& name, const analysis::TextbookSteps& step) {
+        if (!step.available) return;
+        auto zLine = [&](const analysis::TableEnd& end) {
+          return QStringLiteral("x = %1 で z = (%1 − %2) / √%3 = %4")
+              .arg(textbookMath(end.x), text(moments.mean), text(moments.variance), textbookMath(end.z_table));
+        };
+        QString ends = zLine(step.low);
+        QString table = QStringLiteral("u(%1) = %2").arg(textbookMath(step.low.z_table).remove(QChar(0x2212)), q(step.low.u));
+        if (step.two_ends) {
+          ends += QStringLiteral("、") + zLine(step.high);
+          table += QStringLiteral("、u(%1) = %2").arg(textbookMath(step.high.z_table).remove(QChar(0x2212)), q(step.high.u));
+        }
+        steps << QStringLiteral("%1：%2。%3 ≒ %4 = %5 = %6（正規分布表の %7）")
+                     .arg(name, ends, symbol, textbookMath(step.event), textbookMath(step.working), q(step.answer), table);
+      };
+      stepLine(QStringLiteral("補正なし"), approximation.steps);
+      stepLine(QStringLiteral("半整数補正"), approximation.steps_corrected);
+      steps << QStringLiteral("u(z) は正規分布表の値 P(0 ≤ Z ≤ z) です。");
+      out.approximationSteps = steps.join(QLatin1Char('\n'));
+      out.approximationRule = q(analysis::rule_of_thumb_sentence(approximation.rule));
+    } else {
+      out.approximationAnswer = QStringLiteral("%1 は %2%3").arg(symbol, poisson, exact);
+      out.approximationRule = q(analysis::no_normal_sentence());
+    }
+    if (!approximation.settled) out.approximationAnswer += QStringLiteral("（最終桁は最良の評価による）");
   }
 
-  const std::int64_t k = std::max<std::int64_t>(rv, 1);
-  if (!target.ok()) {
+  if (alpha.ok()) {
+    const analysis::Answer answer = analysis::lower_quantile(pv, nv, *alpha.value);
+    const QString level = q(analysis::shown_double(*alpha.value));
+    out.quantile = QStringLiteral("下側分位点（P(X ≤ k) ≥ 累積確率の水準 %1 となる最小の k）: k = %2").arg(level, count(answer.value));
+    if (!answer.settled) out.quantile += QStringLiteral("（判定は最良の評価による）");
+    const QString levelText = q(analysis::shortest_text(*alpha.value));
+    const QString pText = q(analysis::shortest_text(pv));
+    out.quantileFormulas[0] = QStringLiteral("表計算 =BINOM.INV(%1,%2,%3)").arg(QString::number(nv), pText, levelText);
+    out.quantileFormulas[1] = QStringLiteral("R qbinom(%1, %2, %3)").arg(levelText, QString::number(nv), pText);
+  }
+
+  const std::int64_t k = typedK ? *typedK : std::max<std::int64_t>(rv, 1);
+  if (!target.ok() || k < 1) {
     // Its message stands at its field.
   } else if (const analysis::Answer answer = analysis::trials_needed(pv, k, *target.value); !answer.found) {
-    out.trials = QStringLiteral("n が %1 までは P(X ≥ %2) が目標に届きません").arg(count(kMaxCount), count(k));
+    out.trials = QStringLiteral("n が %1 までは P(X ≥ %2) が目標の確率 %3 に届きません")
+                     .arg(count(kMaxCount), count(k), q(analysis::shown_double(*target.value)));
   } else {
-    out.trials = QStringLiteral("必要な試行回数（最小の n で P(X ≥ %1) ≥ 目標）: n = %2").arg(count(k), count(answer.value));
+    out.trials = QStringLiteral("必要な試行回数（P(X ≥ %1) ≥ 目標の確率 %2 となる最小の n）: n = %3")
+                     .arg(count(k), q(analysis::shown_double(*target.value)), count(answer.value));
     if (!answer.settled) out.trials += QStringLiteral("（判定は最良の評価による）");
+    // P(X >= k) at the n found, to check it.
+    const analysis::QuestionTexts check =
+        analysis::tail_texts(analysis::Tail::kAtLeast, pv, static_cast<std::int32_t>(answer.value), k);
+    out.trialsFormulas[0] = QStringLiteral("表計算 %1").arg(q(check.spreadsheet));
+    out.trialsFormulas[1] = QStringLiteral("R %1").arg(q(check.r));
   }
   return out;
 }
@@ -431,17 +759,13 @@ void DistributionWindow::showResults(const Results& results) {
   for (QLabel* label : distributionPage_->findChildren<QLabel*>()) {
     if (label->textInteractionFlags() & Qt::TextSelectableByMouse) label->clear();
   }
-  chart_->removeAllSeries();
-  for (QAbstractAxis* axis : chart_->axes()) {
-    chart_->removeAxis(axis);
-    delete axis;
-  }
-  chart_->setTitle(QString());
-  bars_ = nullptr;
+  drawn_.reset();
+  chartBars_ = {};
+  drawChart();
   table_->setRowCount(0);
   message_->setText(results.message);
   message_->setVisible(!results.message.isEmpty());
-  for (int field = 0; field < 7; ++field) tabs::setProblem(fields_[field], results.problems[field]);
+  for (int field = 0; field < kFieldCount; ++field) tabs::setProblem(fields_[field], results.problems[field]);
   copyButton_->setEnabled(results.valid);
   csvButton_->setEnabled(results.valid);
   // The form's lines stand whatever the fields' reading says.
@@ -452,6 +776,10 @@ void DistributionWindow::showResults(const Results& results) {
   formHeading_->setVisible(!results.formHeading.isEmpty());
   formNote_->setText(results.formNote);
   formNote_->setVisible(!results.formNote.isEmpty());
+  for (int i = 0; i < 3; ++i) {
+    answerLines_[i]->setText(results.answers[i]);
+    answerLines_[i]->setVisible(!results.answers[i].isEmpty());
+  }
   if (!results.valid) {
     emit shown();
     return;
@@ -464,16 +792,26 @@ void DistributionWindow::showResults(const Results& results) {
   for (int column = 0; column < 5; ++column) rangeCells_[column]->setText(results.range[column]);
   if (!results.rangeCopy.isEmpty()) tabs::setValue(rangeCells_[2], results.range[2], results.rangeCopy);
   moments_->setText(results.moments);
+  for (int column = 0; column < 2; ++column) {
+    momentFormulas_[column]->setText(results.momentFormulas[column]);
+    quantileFormulas_[column]->setText(results.quantileFormulas[column]);
+    trialsFormulas_[column]->setText(results.trialsFormulas[column]);
+  }
   quantile_->setText(results.quantile);
   trials_->setText(results.trials);
+  approximationAnswer_->setText(results.approximationAnswer);
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 4; ++column) approximationCells_[row][column]->setText(results.approximationCells[row][column]);
+  }
+  approximationSteps_->setText(results.approximationSteps);
+  approximationSteps_->setVisible(!results.approximationSteps.isEmpty());
+  approximationRule_->setText(results.approximationRule);
+  chartCaption_->setText(results.caption);
+  chartCaption_->setVisible(!results.caption.isEmpty());
 
   first_ = results.first;
   const int count = static_cast<int>(results.rows.size());
   table_->setRowCount(count);
-  bars_ = new QBarSet(QStringLiteral("P(X = i)"));
-  bars_->setSelectedColor(QColor(0xd0, 0x60, 0x20));
-  QStringList categories;
-  double highest = 0.0;
   for (int index = 0; index < count; ++index) {
     for (int column = 0; column < 4; ++column) {
       auto* item = new QTableWidgetItem(results.rows[index][column]);
@@ -481,40 +819,136 @@ void DistributionWindow::showResults(const Results& results) {
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       table_->setItem(index, column, item);
     }
-    bars_->append(results.heights[index]);
-    highest = std::max(highest, results.heights[index]);
-    if (results.shaded[index]) bars_->selectBar(index);
-    const QString i = results.rows[index][0];
-    categories << (index == results.rIndex ? QStringLiteral("r=%1").arg(i) : i);
   }
-  auto* series = new QBarSeries;
-  series->setBarWidth(0.9);
-  series->append(bars_);
-  chart_->addSeries(series);
-  auto* xAxis = new QBarCategoryAxis;
-  xAxis->append(categories);
-  xAxis->setLabelsAngle(-90);
-  xAxis->setLabelsVisible(categories.size() <= kNamedBars);
-  auto* yAxis = new QValueAxis;
-  yAxis->setRange(0.0, highest > 0.0 ? highest * 1.1 : 1.0);
-  yAxis->setLabelFormat(QStringLiteral("%.3g"));
-  chart_->addAxis(xAxis, Qt::AlignBottom);
-  chart_->addAxis(yAxis, Qt::AlignLeft);
-  series->attachAxis(xAxis);
-  series->attachAxis(yAxis);
-  if (results.rIndex >= 0) {
-    // r marked by a vertical line through its bar.
-    auto* marker = new QLineSeries;
-    marker->setName(QStringLiteral("r"));
-    marker->append(static_cast<double>(results.rIndex), 0.0);
-    marker->append(static_cast<double>(results.rIndex), yAxis->max());
-    marker->setColor(Qt::black);
-    chart_->addSeries(marker);
-    marker->attachAxis(xAxis);
-    marker->attachAxis(yAxis);
+  drawn_ = results;
+  chartBars_ = results.chart;
+  drawChart();
+  emit shown();
+}
+
+void DistributionWindow::drawChart() {
+  chart_->removeAllSeries();
+  for (QAbstractAxis* axis : chart_->axes()) {
+    chart_->removeAxis(axis);
+    delete axis;
+  }
+  chart_->setTitle(QString());
+  bars_ = nullptr;
+  poissonBars_ = nullptr;
+  barSeries_ = nullptr;
+  xAxis_ = nullptr;
+  yAxis_ = nullptr;
+  rMark_ = nullptr;
+  normalCurve_ = nullptr;
+  labelK_ = 0;
+  if (!drawn_ || drawn_->chart.bars.empty()) return;
+  const Results& results = *drawn_;
+  const auto& chartBars = results.chart.bars;
+  const int count = static_cast<int>(chartBars.size());
+
+  bars_ = new QBarSet(results.barsName);
+  bars_->setColor(chart_axes::colour(analysis::chart_colour::kBar));
+  bars_->setBorderColor(chart_axes::colour(analysis::chart_colour::kBar));
+  bars_->setSelectedColor(chart_axes::colour(analysis::chart_colour::kBarAsked));
+  double highest = results.chart.tallest;
+  for (int index = 0; index < count; ++index) {
+    bars_->append(chartBars[index].probability);
+    if (results.asked[index]) bars_->selectBar(index);
+  }
+  // A few bars stay narrow: none wider than a tenth of the chart.
+  const double width = 0.9 * std::min(1.0, static_cast<double>(count) / kFewestSlots);
+  barSeries_ = new QBarSeries;
+  barSeries_->setBarWidth(width);
+  barSeries_->append(bars_);
+  chart_->addSeries(barSeries_);
+  QBarSeries* poissonSeries = nullptr;
+  if (poissonToggle_->isChecked()) {
+    // Lighter, narrower, over the binomial bars.
+    poissonBars_ = new QBarSet(results.poissonName);
+    QColor light = chart_axes::colour(analysis::chart_colour::kApproximation);
+    light.setAlpha(110);
+    poissonBars_->setColor(light);
+    poissonBars_->setBorderColor(light);
+    for (const double height : results.poisson) {
+      poissonBars_->append(height);
+      highest = std::max(highest, height);
+    }
+    poissonSeries = new QBarSeries;
+    poissonSeries->setBarWidth(width / 2);
+    poissonSeries->append(poissonBars_);
+    chart_->addSeries(poissonSeries);
+  }
+  if (!results.curve.empty()) {
+    normalCurve_ = new QLineSeries;
+    normalCurve_->setName(results.curveName);
+    QPen pen(chart_axes::colour(analysis::chart_colour::kApproximation));
+    pen.setWidthF(2.0);
+    normalCurve_->setPen(pen);
+    for (const auto& [x, y] : results.curve) {
+      normalCurve_->append(x, y);
+      highest = std::max(highest, y);
+    }
+    chart_->addSeries(normalCurve_);
+  }
+
+  xAxis_ = new QCategoryAxis;
+  xAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  xAxis_->setGridLineVisible(false);
+  xAxis_->setRange(-0.5, count - 0.5);
+  xAxis_->setStartValue(-0.5);
+  yAxis_ = new QValueAxis;
+  chart_axes::setRoundTicks(yAxis_, 0.0, highest > 0.0 ? highest : 1.0, 5);
+  chart_->addAxis(xAxis_, Qt::AlignBottom);
+  chart_->addAxis(yAxis_, Qt::AlignLeft);
+  for (QAbstractSeries* series : chart_->series()) {
+    series->attachAxis(xAxis_);
+    series->attachAxis(yAxis_);
+  }
+  if (results.rShown) {
+    // r marked by a vertical line through its place, named in the legend.
+    rMark_ = new QLineSeries;
+    rMark_->setName(results.rName);
+    rMark_->append(results.rAt, 0.0);
+    rMark_->append(results.rAt, yAxis_->max());
+    QPen pen(chart_axes::colour(analysis::chart_colour::kMark));
+    pen.setWidthF(2.0);
+    rMark_->setPen(pen);
+    chart_->addSeries(rMark_);
+    rMark_->attachAxis(xAxis_);
+    rMark_->attachAxis(yAxis_);
   }
   chart_->setTitle(results.chartTitle);
-  emit shown();
+  relabel(true);
+}
+
+void DistributionWindow::relabel(bool force) {
+  if (!xAxis_ || !drawn_) return;
+  const QStringList& labels = drawn_->labels;
+  const auto count = static_cast<int>(labels.size());
+  QString longest;
+  for (const QString& label : labels) {
+    if (label.size() > longest.size()) longest = label;
+  }
+  const QFont font = xAxis_->labelsFont();
+  const double plot = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : chartView_->width() * 0.8;
+  // Every k-th bar from a round i, k so that each label has room: Qt gives
+  // a label of this axis the width divided among its labels, less its
+  // padding on both sides, and elides it past that.
+  std::int64_t k = chart_axes::labelEvery(count, plot, longest, font);
+  const double need = QFontMetricsF(font).horizontalAdvance(longest + QStringLiteral("00"));
+  while (k < count && plot / (static_cast<double>(count) / static_cast<double>(k) + 2.0) < need) {
+    k = analysis::label_every(1.0, static_cast<double>(k) + 1.0);
+  }
+  if (!force && k == labelK_) return;
+  labelK_ = k;
+  for (const QString& label : xAxis_->categoriesLabels()) xAxis_->remove(label);
+  const std::int64_t group = drawn_->chart.group;
+  const std::int64_t firstGroup = drawn_->chart.first / group;
+  for (int index = 0; index < count; ++index) {
+    if ((firstGroup + index) % k == 0) xAxis_->append(labels[index], index);
+  }
+  // A single bar (p = 0 or 1) keeps its label.
+  if (xAxis_->count() == 0) xAxis_->append(labels[0], 0);
 }
 
 QString DistributionWindow::tableText() const {

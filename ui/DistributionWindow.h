@@ -1,9 +1,14 @@
 // The second window, "分布と確率": for the p, n, r texts (read by the field
-// reader: 0.5, 1/6, 50 %, full-width digits; counts as 60 or 1,000) the five
-// tails with their captions, spreadsheet formulas and R expressions,
-// P(a <= X <= b) for a range, the mean, variance and standard deviation, a
-// bar chart and a table of P(X = i) around r (or over a..b), the lower
-// quantile for an alpha and the trials needed for a target; and the form's
+// reader: 0.5, 1/6, 50 %, full-width digits; counts as 60 or 1,000) first
+// the answer in large plain lines (analysis/answer_lines.h), then the five
+// tails (=, <, <=, >=, >) with their captions, P(a <= X <= b) for a range,
+// the mean, variance, standard deviation and mode, each block's spreadsheet
+// formulas and R expressions folded behind its own toggle; a bar chart of
+// where the probability is (analysis/chart_axes.h) with the normal density
+// and, on a toggle, the Poisson bars over it; the textbook's normal and
+// Poisson approximations with their errors and steps; a table of P(X = i)
+// around r (or over a..b), the lower quantile for a cumulative level and
+// the trials needed for a target probability of P(X >= k); and the form's
 // two lines of its last run beside their true values at the p, n, r the
 // form read (strtod/atol), marked where they differ, with a sentence where
 // the form read a text otherwise than the fields beside it. A text that
@@ -30,8 +35,16 @@
 #include <vector>
 
 #include "FieldWidgets.h"
+#include "chart_axes.h"
 
+class QBarSeries;
 class QBarSet;
+class QCategoryAxis;
+class QCheckBox;
+class QLineSeries;
+class QScrollArea;
+class QToolButton;
+class QValueAxis;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -71,13 +84,26 @@ class DistributionWindow : public QWidget {
   QLineEdit* bEdit() const { return bEdit_; }
   QLineEdit* alphaEdit() const { return alphaEdit_; }
   QLineEdit* targetEdit() const { return targetEdit_; }
+  // The k of P(X >= k) that the trials ask for; empty: r (at least 1).
+  QLineEdit* kEdit() const { return kEdit_; }
   // The digits the values are shown and copied to.
   QComboBox* digitsChoice() const { return digits_; }
   // A line for what no field stands for (a CSV that could not be saved, a
   // computation that failed); a field's own message stands under it
   // (tabs::messageOf).
   QLabel* message() const { return message_; }
-  // Line 0..4 of the tails (=, <=, <, >=, >, the order shown), column 0..4:
+  // The answer's lines, 0..2, in a larger font right under the fields:
+  // P(a <= X <= b) first when a range is given, then the tail asked about
+  // for r (at or above r from the mean up, else at or below), then P(X = r).
+  // Lines not used are empty and hidden.
+  QLabel* answerLine(int line) const { return answerLines_[line]; }
+  // The blocks whose formulas fold behind a toggle.
+  enum Block { kTailsBlock, kMomentsBlock, kQuantileBlock, kBlockCount };
+  // The block's toggle 「式を表示」: checked, its spreadsheet formulas and R
+  // expressions show, each on the row of the value it computes. Unchecked
+  // at first; kept for the life of the window.
+  QToolButton* formulaToggle(Block block) const { return toggles_[block]; }
+  // Line 0..4 of the tails (=, <, <=, >=, >, the order shown), column 0..4:
   // caption, symbol, value, spreadsheet formula, R expression.
   QLabel* tailCell(int line, int column) const { return tailCells_[line][column]; }
   QLabel* tailValue(int line) const { return tailCells_[line][2]; }
@@ -98,13 +124,49 @@ class DistributionWindow : public QWidget {
   // The tab 検出力と抜取検査's view.
   PlanView* planView() const { return plan_; }
   QLabel* momentsLine() const { return moments_; }
+  // The moments' formulas: column 0 spreadsheet, 1 R.
+  QLabel* momentsFormula(int column) const { return momentFormulas_[column]; }
   QLabel* quantileLine() const { return quantile_; }
   QLabel* trialsLine() const { return trials_; }
+  // The formulas beside the quantile and the trials: column 0 spreadsheet,
+  // 1 R (for the trials, P(X >= k) at the n found).
+  QLabel* quantileFormula(int column) const { return quantileFormulas_[column]; }
+  QLabel* trialsFormula(int column) const { return trialsFormulas_[column]; }
   QChart* chart() const { return chart_; }
-  // The chart's bars (one per row of the table), those of the chosen region
-  // selected: i <= r, or a <= i <= b when a range is given.
+  QChartView* chartView() const { return chartView_; }
+  // The chart's bars, one per bar of chartBars(), in chart_colour::kBar;
+  // those wholly inside the asked region (i <= r, or a <= i <= b when a
+  // range is given) selected, drawn in kBarAsked.
   QBarSet* bars() const { return bars_; }
-  // The first i of the chart and the table.
+  QBarSeries* barSeries() const { return barSeries_; }
+  // What the chart draws (analysis::distribution_bars), empty bars before
+  // the first results.
+  const tolmav::analysis::DistributionBars& chartBars() const { return chartBars_; }
+  // The chart's axes: x from -0.5 to the last bar's index + 0.5, bar j at
+  // j, labelled at every k-th bar; y from 0 with round ticks.
+  QCategoryAxis* xAxis() const { return xAxis_; }
+  QValueAxis* yAxis() const { return yAxis_; }
+  // The line at r (nullptr when r lies outside the bars), the normal
+  // density N(np, np(1 - p)) times the group width (nullptr when the
+  // variance is 0), and the Poisson bars (nullptr while the toggle is off).
+  QLineSeries* rMark() const { return rMark_; }
+  QLineSeries* normalCurve() const { return normalCurve_; }
+  QBarSet* poissonBars() const { return poissonBars_; }
+  QCheckBox* poissonToggle() const { return poissonToggle_; }
+  // Under the chart: what it leaves out and how it groups (bars_caption).
+  QLabel* chartCaption() const { return chartCaption_; }
+  // 正規分布による近似: its answer line, the table of the three
+  // approximations (row 0..2: normal, with the half-integer correction,
+  // Poisson; column 0..3: name, value, error, relative error), the
+  // textbook's steps, and the rule of thumb (or why there is no normal
+  // approximation).
+  QLabel* approximationAnswer() const { return approximationAnswer_; }
+  QLabel* approximationCell(int row, int column) const { return approximationCells_[row][column]; }
+  QLabel* approximationSteps() const { return approximationSteps_; }
+  QLabel* approximationRule() const { return approximationRule_; }
+  // The tab 分布と確率 scrolls inside this area.
+  QScrollArea* distributionScroll() const { return distributionScroll_; }
+  // The first i of the table.
   std::int64_t firstRow() const { return first_; }
   QTableWidget* table() const { return table_; }
   QPushButton* copyButton() const { return copyButton_; }
@@ -122,10 +184,12 @@ class DistributionWindow : public QWidget {
   void shown();
 
  private:
-  // What a computation reads: the fields p, n, r, a, b, alpha, target, and
-  // the form's lines when the p, n, r texts are those of its run.
+  static constexpr int kFieldCount = 8;
+  // What a computation reads: the fields p, n, r, a, b, the cumulative
+  // level, the target, k, and the form's lines when the p, n, r texts are
+  // those of its run.
   struct Texts {
-    QString fields[7];
+    QString fields[kFieldCount];
     bool formRun = false;
     QString formLines[2];
     int digits = 6;
@@ -134,7 +198,8 @@ class DistributionWindow : public QWidget {
   struct Results {
     bool valid = false;
     QString message;
-    QString problems[7];  // each field's message, empty when it is used
+    QString problems[kFieldCount];  // each field's message, empty when it is used
+    QString answers[3];
     QString tails[5][5];
     QString tailCopies[5];
     QString range[5];
@@ -143,15 +208,31 @@ class DistributionWindow : public QWidget {
     QString formHeading;
     QString formNote;
     QString moments;
+    QString momentFormulas[2];
     std::int64_t first = 0;
     std::vector<std::array<QString, 4>> rows;
     std::vector<std::array<QString, 4>> copies;
-    std::vector<double> heights;
-    std::vector<bool> shaded;
-    int rIndex = -1;
+    // The chart: its bars, which are asked, their labels, r's place (bar
+    // index coordinates; NaN when outside), the normal density's points
+    // and the Poisson bars' heights.
+    tolmav::analysis::DistributionBars chart;
+    std::vector<bool> asked;
+    QStringList labels;
+    double rAt = 0.0;
+    bool rShown = false;
+    std::vector<std::pair<double, double>> curve;
+    std::vector<double> poisson;
     QString chartTitle;
+    QString caption;
+    QString barsName, curveName, poissonName, rName;
+    QString approximationAnswer;
+    QString approximationCells[3][4];
+    QString approximationSteps;
+    QString approximationRule;
     QString quantile;
     QString trials;
+    QString quantileFormulas[2];
+    QString trialsFormulas[2];
   };
   static Results compute(const Texts& texts);
   void recompute();
@@ -160,6 +241,10 @@ class DistributionWindow : public QWidget {
   void work();
   Q_INVOKABLE void takeResults();
   void showResults(const Results& results);
+  // Draws the chart of the results shown (again when the Poisson toggle
+  // changes), and labels its x axis for its width.
+  void drawChart();
+  void relabel(bool force);
   void copyTable();
   void chooseCsv();
 
@@ -170,20 +255,43 @@ class DistributionWindow : public QWidget {
   QLineEdit* bEdit_;
   QLineEdit* alphaEdit_;
   QLineEdit* targetEdit_;
-  tabs::Field fields_[7];
+  QLineEdit* kEdit_;
+  tabs::Field fields_[kFieldCount];
   QComboBox* digits_;
   QLabel* message_;
+  QLabel* answerLines_[3];
+  QToolButton* toggles_[kBlockCount];
   QLabel* tailCells_[5][5];
   QLabel* rangeCells_[5];
   QLabel* formLineCells_[2][3];
   QLabel* formHeading_;
   QLabel* formNote_;
   QLabel* moments_;
+  QLabel* momentFormulas_[2];
   QLabel* quantile_;
   QLabel* trials_;
+  QLabel* quantileFormulas_[2];
+  QLabel* trialsFormulas_[2];
   QChart* chart_;
   QChartView* chartView_;
   QBarSet* bars_ = nullptr;
+  QBarSeries* barSeries_ = nullptr;
+  QCategoryAxis* xAxis_ = nullptr;
+  QValueAxis* yAxis_ = nullptr;
+  QLineSeries* rMark_ = nullptr;
+  QLineSeries* normalCurve_ = nullptr;
+  QBarSet* poissonBars_ = nullptr;
+  QCheckBox* poissonToggle_;
+  QLabel* chartCaption_;
+  QLabel* approximationAnswer_;
+  QLabel* approximationCells_[3][4];
+  QLabel* approximationSteps_;
+  QLabel* approximationRule_;
+  QScrollArea* distributionScroll_;
+  // The chart's data of the results shown, and the k its labels use.
+  tolmav::analysis::DistributionBars chartBars_;
+  std::optional<Results> drawn_;
+  std::int64_t labelK_ = 0;
   QTableWidget* table_;
   QPushButton* copyButton_;
   QPushButton* csvButton_;
