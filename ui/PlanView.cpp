@@ -1,5 +1,6 @@
 #include "PlanView.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -10,7 +11,9 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
+#include <QPainter>
 #include <QPen>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -20,8 +23,11 @@
 #include <exception>
 
 #include "AnalysisLock.h"
+#include "ChartAxes.h"
 #include "OwnCopy.h"
 #include "TabWidgets.h"
+#include "answer_lines.h"
+#include "chart_axes.h"
 #include "field_reader.h"
 #include "number_display.h"
 #include "plan_texts.h"
@@ -90,11 +96,12 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
   const analysis::PlanDefaults defaults;
   const char* initial[kFields] = {defaults.p0,  defaults.p1,         defaults.n,    defaults.alpha, defaults.target,
                                   defaults.aql, defaults.plan_alpha, defaults.ltpd, defaults.beta,  defaults.table_ps};
-  const QString captions[kFields] = {QStringLiteral("p0（帰無仮説）"), QStringLiteral("p1（検出したい p）"),
-                                     QStringLiteral("n"),               QStringLiteral("有意水準 α"),
-                                     QStringLiteral("目標の検出力"),   QStringLiteral("AQL"),
-                                     QStringLiteral("生産者危険 α"),   QStringLiteral("LTPD"),
-                                     QStringLiteral("消費者危険 β"),   QStringLiteral("表の p（空欄なら自動）")};
+  namespace caption = analysis::plan_caption;
+  const QString captions[kFields] = {QStringLiteral("p0（帰無仮説）"),     QStringLiteral("p1（検出したい p）"),
+                                     QStringLiteral("n"),                   QStringLiteral("有意水準 α"),
+                                     q(caption::kTargetPower),              q(caption::kAql),
+                                     q(caption::kProducerRisk),             q(caption::kLtpd),
+                                     q(caption::kConsumerRisk),             QStringLiteral("表の p")};
   layout->addWidget(new QLabel(QStringLiteral("確率・水準・危険率は 0.05、1/20、5 % のどれでも入れられます。"), this));
   tabs::FieldGrid fields(this, 3);
   for (int k = 0; k < kFields; ++k) {
@@ -106,6 +113,8 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
     fields_[k] = fields.add(row, column, captions[k], QString::fromUtf8(initial[k]), k == kFields - 1 ? 3 : 1);
     edits_[k] = fields_[k].edit;
   }
+  // The automatic p of the table, as the guide names them.
+  edits_[kFields - 1]->setPlaceholderText(QStringLiteral("空欄なら AQL/2、AQL、AQL と LTPD の中間、LTPD、2 × LTPD"));
   {
     auto* place = new QHBoxLayout;
     place->addStretch();
@@ -118,51 +127,76 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
   progress_ = new QLabel(this);
   layout->addWidget(progress_);
 
-  auto cells = [&](QLabel** out, const QStringList& names) {
+  // A block's heading with its toggle, its answer and its sentence.
+  auto block = [&](int k, const QString& title, QLabel*& summary) {
+    auto* top = new QHBoxLayout;
+    top->addWidget(heading(title, this));
+    top->addStretch();
+    Block& b = blocks_[k];
+    b.toggle = new QPushButton(this);
+    b.toggle->setCheckable(true);
+    top->addWidget(b.toggle);
+    layout->addSpacing(8);
+    layout->addLayout(top);
+    b.answer = selectable(this);
+    QFont large = b.answer->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    large.setWeight(QFont::DemiBold);
+    b.answer->setFont(large);
+    b.answer->setVisible(false);
+    layout->addWidget(b.answer);
+    summary = selectable(this);
+    layout->addWidget(summary);
+  };
+  // Rows of name, value and the value's R expression.
+  auto cells = [&](QLabel** out, QLabel** formulas, const QStringList& names) {
     auto* grid = new QGridLayout;
     for (int k = 0; k < names.size(); ++k) {
       grid->addWidget(heading(names[k], this), k, 0);
       out[k] = selectable(this);
       grid->addWidget(out[k], k, 1);
+      formulas[k] = selectable(this);
+      formulas[k]->setStyleSheet(QStringLiteral("color: #555555;"));
+      grid->addWidget(formulas[k], k, 2);
     }
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 3);
     layout->addLayout(grid);
+  };
+  auto notes = [&](int k) {
+    blocks_[k].notes = selectable(this);
+    layout->addWidget(blocks_[k].notes);
   };
   auto chart = [&](QChart*& out) {
     out = new QChart;
     out->legend()->setAlignment(Qt::AlignBottom);
     auto* view = new QChartView(out, this);
-    view->setMinimumSize(560, 300);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(560, 320);
     layout->addWidget(view);
   };
 
-  layout->addWidget(heading(QStringLiteral("検出力"), this));
-  powerSummary_ = selectable(this);
-  layout->addWidget(powerSummary_);
-  cells(powerCells_, {QStringLiteral("棄却域"), QStringLiteral("実際の大きさ（p0 で棄却する確率）"),
-                      QStringLiteral("検出力（p1 で棄却する確率）")});
-  powerR_ = selectable(this);
-  layout->addWidget(powerR_);
+  block(0, q(caption::kPower), powerSummary_);
+  cells(powerCells_, powerFormulas_,
+        {QStringLiteral("棄却域"), QStringLiteral("実際の有意水準（p0 で棄却する確率）"),
+         QStringLiteral("検出力（p1 で棄却する確率）")});
+  notes(0);
   chart(powerChart_);
 
-  layout->addWidget(heading(QStringLiteral("必要な標本数"), this));
-  sizeSummary_ = selectable(this);
-  layout->addWidget(sizeSummary_);
-  cells(sizeCells_, {QStringLiteral("最小の n"), QStringLiteral("棄却域"), QStringLiteral("実際の大きさ"),
-                     QStringLiteral("検出力"), QStringLiteral("正規近似の公式の n")});
-  sizeR_ = selectable(this);
-  layout->addWidget(sizeR_);
+  block(1, q(caption::kSampleSize), sizeSummary_);
+  cells(sizeCells_, sizeFormulas_,
+        {QStringLiteral("最小の n"), QStringLiteral("棄却域"), QStringLiteral("実際の有意水準"), QStringLiteral("検出力"),
+         QStringLiteral("正規近似の公式の n")});
+  notes(1);
   chart(nChart_);
 
-  layout->addWidget(heading(QStringLiteral("抜取検査"), this));
-  planSummary_ = selectable(this);
-  layout->addWidget(planSummary_);
-  cells(planCells_, {QStringLiteral("抜き取る個数 n"), QStringLiteral("合格判定個数 c"),
-                     QStringLiteral("AQL での P(合格)"), QStringLiteral("LTPD での P(合格)")});
+  block(2, q(caption::kPlan), planSummary_);
+  cells(planCells_, planFormulas_,
+        {q(caption::kSampleCount), q(caption::kAcceptanceNumber), QStringLiteral("AQL での P(合格)"),
+         QStringLiteral("LTPD での P(合格)")});
   planRisks_ = selectable(this);
   layout->addWidget(planRisks_);
-  planR_ = selectable(this);
-  layout->addWidget(planR_);
+  notes(2);
   chart(ocChart_);
   ocTable_ = new QTableWidget(0, 3, this);
   ocTable_->setHorizontalHeaderLabels({QStringLiteral("p"), QStringLiteral("P(合格)"), QStringLiteral("R")});
@@ -171,9 +205,20 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
   ocTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   ocTable_->setMinimumHeight(180);
   layout->addWidget(ocTable_);
-  notes_ = selectable(this);
-  layout->addWidget(notes_);
   layout->addStretch();
+
+  // The notes do not change with the fields.
+  auto joined = [](const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& line : lines) out << QStringLiteral("・") + q(line);
+    return out.join(QLatin1Char('\n'));
+  };
+  blocks_[0].notes->setText(joined(analysis::power_notes()));
+  blocks_[2].notes->setText(joined(analysis::plan_notes()));
+  for (int k = 0; k < kBlocks; ++k) {
+    connect(blocks_[k].toggle, &QPushButton::toggled, this, [this, k](bool open) { openFormulas(k, open); });
+    openFormulas(k, false);
+  }
 
   for (QLineEdit* e : edits_) connect(e, &QLineEdit::textChanged, this, &PlanView::recompute);
   connect(digits_, &QComboBox::currentIndexChanged, this, &PlanView::recompute);
@@ -229,6 +274,15 @@ void PlanView::compute(const Texts& texts, Worker::Run& run) {
     }
     run.hand(std::move(output));
   }
+}
+
+void PlanView::openFormulas(int block, bool open) {
+  blocks_[block].toggle->setText(open ? QStringLiteral("R の式と注記を隠す") : QStringLiteral("R の式と注記を表示"));
+  QLabel* const* formulas[kBlocks] = {powerFormulas_, sizeFormulas_, planFormulas_};
+  const int counts[kBlocks] = {3, 5, 4};
+  for (int k = 0; k < counts[block]; ++k) formulas[block][k]->setVisible(open);
+  blocks_[block].notes->setVisible(open && !blocks_[block].notes->text().isEmpty());
+  if (block == 2) ocTable_->setColumnHidden(2, !open);
 }
 
 void PlanView::take(Output&& output) {
@@ -340,8 +394,10 @@ PlanView::PowerPart PlanView::computePower(const Texts& texts) {
   out.cells[2] = t.value;
   out.copies[1] = t.sizeCopy;
   out.copies[2] = t.valueCopy;
-  out.r = QStringLiteral("R 棄却域の k: %1\nR 大きさ: %2\nR 検出力: %3")
-              .arg(q(t.words.critical_r), q(t.words.size_r), q(t.words.power_r));
+  out.answer = q(analysis::power_answer(t.power.power, in.n, in.p0, in.p1, in.alpha));
+  out.formulas[0] = QStringLiteral("R 境目の k: ") + q(t.words.critical_r);
+  out.formulas[1] = QStringLiteral("R ") + q(t.words.size_r);
+  out.formulas[2] = QStringLiteral("R ") + q(t.words.power_r);
   out.ps = analysis::power_curve_ps();
   for (const double p : out.ps) {
     out.curve.push_back(
@@ -351,7 +407,7 @@ PlanView::PowerPart PlanView::computePower(const Texts& texts) {
   out.p1 = in.p1;
   out.alpha = in.alpha;
   out.power = analysis::region_probability_estimate(in.p1, in.n, t.power.region.low_end, t.power.region.high_start);
-  out.title = QStringLiteral("n = %1、棄却域 %2 の検出力（横軸は本当の p）").arg(count(in.n), t.region);
+  out.title = QStringLiteral("n = %1、棄却域 %2 の検出力").arg(count(in.n), t.region);
   return out;
 }
 
@@ -391,7 +447,11 @@ PlanView::SizePart PlanView::computeSize(const Texts& texts, Worker::Run& run) {
                                     : QStringLiteral("%1（正確な n より %2 %3）")
                                           .arg(count(approximation), count(std::llabs(approximation - n)),
                                                approximation < n ? QStringLiteral("小さい") : QStringLiteral("大きい"));
-  out.r = QStringLiteral("R: %1\nR 検出力: %2").arg(q(words.r), q(t.words.power_r));
+  out.answer = q(analysis::sample_size_answer(n, in.target, in.p0, in.p1, in.alpha));
+  out.formulas[0] = QStringLiteral("R ") + q(words.r);
+  out.formulas[1] = QStringLiteral("R 境目の k: ") + q(t.words.critical_r);
+  out.formulas[2] = QStringLiteral("R ") + q(t.words.size_r);
+  out.formulas[3] = QStringLiteral("R ") + q(t.words.power_r);
   const analysis::NWindow window = analysis::power_n_window(n);
   for (const analysis::PowerPoint& point : analysis::power_over_n_estimate(in.p0, in.p1, in.alpha, window.first, window.last)) {
     if (std::isfinite(point.power)) out.points.emplace_back(point.n, point.power);
@@ -439,7 +499,10 @@ PlanView::PlanPart PlanView::computePlan(const Texts& texts, Worker::Run& run) {
   out.copies[2] = copyText(plan.accept_at_aql);
   out.copies[3] = copyText(plan.accept_at_ltpd);
   out.risks = q(words.risks);
-  out.r = QStringLiteral("R P(合格): %1\nR 探索: %2").arg(q(words.accept_r), q(words.plan_r));
+  out.answer = q(analysis::plan_answer(n, plan.c, plan.accept_at_aql, plan.accept_at_ltpd));
+  out.formulas[0] = QStringLiteral("R (n, c) の探索: ") + q(words.plan_r);
+  out.formulas[2] = QStringLiteral("R ") + q(analysis::acceptance_r(n, plan.c, in.aql));
+  out.formulas[3] = QStringLiteral("R ") + q(analysis::acceptance_r(n, plan.c, in.ltpd));
   out.ps = analysis::oc_curve_ps(in.ltpd);
   out.oc = analysis::oc_curve_estimate(n, plan.c, out.ps);
   out.aql = in.aql;
@@ -456,54 +519,92 @@ PlanView::PlanPart PlanView::computePlan(const Texts& texts, Worker::Run& run) {
   return out;
 }
 
+namespace {
+
+namespace colour = analysis::chart_colour;
+
+QPen pen(const char* hex, double width, Qt::PenStyle style = Qt::SolidLine) {
+  return QPen(QBrush(chart_axes::colour(hex)), width, style);
+}
+
+// The levels drawn across a chart (the target power, 1 − α, β, α) written
+// at their heights on an axis at the right, so that each is labelled
+// whether or not it falls on a round tick of the left axis.
+QCategoryAxis* levelAxis(QChart* chart, const QValueAxis* y, std::vector<std::pair<double, QString>> levels) {
+  std::sort(levels.begin(), levels.end());
+  auto* axis = new QCategoryAxis;
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  axis->setRange(y->min(), y->max());
+  axis->setStartValue(y->min());
+  for (const auto& [value, label] : levels) axis->append(label, value);
+  axis->setLabelsColor(chart_axes::colour(colour::kLevel));
+  axis->setGridLineVisible(false);
+  axis->setLineVisible(false);
+  chart->addAxis(axis, Qt::AlignRight);
+  return axis;
+}
+
+}  // namespace
+
 void PlanView::showPower(const PowerPart& part) {
   for (QLabel* label : powerCells_) label->clear();
-  powerR_->clear();
+  for (QLabel* label : powerFormulas_) label->clear();
   clearChart(powerChart_);
   powerCurve_ = nullptr;
   powerPoint_ = nullptr;
+  powerNull_ = nullptr;
+  blocks_[0].answer->setText(part.answer);
+  blocks_[0].answer->setVisible(!part.answer.isEmpty());
   powerSummary_->setText(part.summary);
   for (int k = 0; k < kFields; ++k) tabs::setProblem(fields_[k], part.problems[k]);
-  notes_->clear();
   if (!part.valid) return;
-  for (int k = 0; k < 3; ++k) tabs::setValue(powerCells_[k], part.cells[k], part.copies[k]);
-  powerR_->setText(part.r);
-  const auto axes = addAxes(powerChart_, 0.0, 1.0, 0.0, 1.0, QStringLiteral("p1"), QStringLiteral("検出力"));
+  for (int k = 0; k < 3; ++k) {
+    tabs::setValue(powerCells_[k], part.cells[k], part.copies[k]);
+    powerFormulas_[k]->setText(part.formulas[k]);
+  }
+  const auto axes = addAxes(powerChart_, 0.0, 1.0, 0.0, 1.0, QStringLiteral("本当の p"), QStringLiteral("検出力（棄却する確率）"));
+  chart_axes::setRoundTicks(axes.first, 0.0, 1.0, 10);
+  chart_axes::setRoundTicks(axes.second, 0.0, 1.0, 10);
   powerCurve_ = new QLineSeries;
   powerCurve_->setName(QStringLiteral("検出力"));
   for (std::size_t k = 0; k < part.ps.size(); ++k) {
     if (std::isfinite(part.curve[k])) powerCurve_->append(part.ps[k], part.curve[k]);
   }
-  powerCurve_->setPen(QPen(QColor(0x1f, 0x5f, 0xa8), 2));
+  powerCurve_->setPen(pen(colour::kCurve, 2));
   attach(powerChart_, powerCurve_, axes);
-  attach(powerChart_, segment(0.0, part.alpha, 1.0, part.alpha, QPen(Qt::black, 1.2, Qt::DashLine),
-                              QStringLiteral("α = %1").arg(shownDouble(part.alpha))),
+  const QString alpha = shownDouble(part.alpha);
+  attach(powerChart_, segment(0.0, part.alpha, 1.0, part.alpha, pen(colour::kLevel, 1.2, Qt::DashLine),
+                              QStringLiteral("有意水準 α = %1").arg(alpha)),
          axes);
-  attach(powerChart_, segment(part.p0, 0.0, part.p0, 1.0, QPen(QColor(0xc4, 0x2b, 0x1c), 1.5),
-                              QStringLiteral("p0 = %1").arg(shownDouble(part.p0))),
-         axes);
+  powerNull_ = attach(powerChart_,
+                      segment(part.p0, 0.0, part.p0, 1.0, pen(colour::kNullP, 1.8),
+                              QStringLiteral("p0 = %1（ここでの値が実際の有意水準）").arg(shownDouble(part.p0))),
+                      axes);
   powerPoint_ = new QScatterSeries;
-  powerPoint_->setName(QStringLiteral("p1 = %1").arg(shownDouble(part.p1)));
+  powerPoint_->setName(QStringLiteral("p1 = %1 での検出力").arg(shownDouble(part.p1)));
   if (std::isfinite(part.power)) powerPoint_->append(part.p1, part.power);
-  powerPoint_->setColor(QColor(0xc4, 0x2b, 0x1c));
-  powerPoint_->setMarkerSize(9);
+  powerPoint_->setColor(chart_axes::colour(colour::kAlternativeP));
+  powerPoint_->setBorderColor(chart_axes::colour(colour::kAlternativeP));
+  powerPoint_->setMarkerSize(10);
   attach(powerChart_, powerPoint_, axes);
+  levelAxis(powerChart_, axes.second, {{part.alpha, QStringLiteral("α = %1").arg(alpha)}});
   powerChart_->setTitle(part.title);
-  QStringList notes;
-  for (const std::string& note : analysis::power_notes()) notes << QStringLiteral("・") + q(note);
-  for (const std::string& note : analysis::plan_notes()) notes << QStringLiteral("・") + q(note);
-  notes_->setText(notes.join(QLatin1Char('\n')));
 }
 
 void PlanView::showSize(const SizePart& part) {
   for (QLabel* label : sizeCells_) label->clear();
-  sizeR_->clear();
+  for (QLabel* label : sizeFormulas_) label->clear();
   clearChart(nChart_);
   nCurve_ = nullptr;
+  nTarget_ = nullptr;
+  blocks_[1].answer->setText(part.answer);
+  blocks_[1].answer->setVisible(!part.answer.isEmpty());
   sizeSummary_->setText(part.summary);
   if (!part.valid || part.points.empty()) return;
-  for (int k = 0; k < 5; ++k) tabs::setValue(sizeCells_[k], part.cells[k], part.copies[k]);
-  sizeR_->setText(part.r);
+  for (int k = 0; k < 5; ++k) {
+    tabs::setValue(sizeCells_[k], part.cells[k], part.copies[k]);
+    sizeFormulas_[k]->setText(part.formulas[k]);
+  }
   double lowest = part.target;
   for (const auto& point : part.points) lowest = std::min(lowest, point.second);
   // From a tenth below the lowest power, so that the teeth are tall enough to see.
@@ -512,51 +613,69 @@ void PlanView::showSize(const SizePart& part) {
   const auto last = static_cast<double>(part.points.back().first);
   const auto axes = addAxes(nChart_, first, std::max(last, first + 1.0), floor, 1.0, QStringLiteral("n"),
                             QStringLiteral("検出力"));
-  axes.first->setLabelFormat(QStringLiteral("%.0f"));
+  chart_axes::setRoundTicks(axes.first, first, std::max(last, first + 1.0), 10);
+  chart_axes::setRoundTicks(axes.second, floor, 1.0, 10);
   nCurve_ = new QLineSeries;
   nCurve_->setName(QStringLiteral("検出力"));
   nCurve_->setPointsVisible(part.points.size() <= 150);
   for (const auto& [n, v] : part.points) nCurve_->append(static_cast<double>(n), v);
-  nCurve_->setPen(QPen(QColor(0x1f, 0x5f, 0xa8), 1.2));
+  nCurve_->setPen(pen(colour::kCurve, 1.2));
   attach(nChart_, nCurve_, axes);
-  attach(nChart_, segment(first, part.target, last, part.target, QPen(Qt::black, 1.2, Qt::DashLine),
-                          QStringLiteral("目標 %1").arg(shownDouble(part.target))),
-         axes);
+  const QString target = shownDouble(part.target);
+  nTarget_ = attach(nChart_,
+                    segment(axes.first->min(), part.target, axes.first->max(), part.target,
+                            pen(colour::kLevel, 1.2, Qt::DashLine), QStringLiteral("目標の検出力 %1").arg(target)),
+                    axes);
   const auto n = static_cast<double>(part.n);
-  attach(nChart_, segment(n, floor, n, 1.0, QPen(QColor(0xc4, 0x2b, 0x1c), 1.5), QStringLiteral("n = %1").arg(count(part.n))),
+  attach(nChart_,
+         segment(n, axes.second->min(), n, 1.0, pen(colour::kMark, 1.5), QStringLiteral("最小の n = %1").arg(count(part.n))),
          axes);
+  levelAxis(nChart_, axes.second, {{part.target, QStringLiteral("目標 %1").arg(target)}});
   nChart_->setTitle(part.title);
 }
 
 void PlanView::showPlan(const PlanPart& part) {
   for (QLabel* label : planCells_) label->clear();
+  for (QLabel* label : planFormulas_) label->clear();
   planRisks_->clear();
-  planR_->clear();
   clearChart(ocChart_);
   ocCurve_ = nullptr;
   ocPoints_ = nullptr;
   ocTable_->setRowCount(0);
+  blocks_[2].answer->setText(part.answer);
+  blocks_[2].answer->setVisible(!part.answer.isEmpty());
   planSummary_->setText(part.summary);
   if (!part.valid) return;
-  for (int k = 0; k < 4; ++k) tabs::setValue(planCells_[k], part.cells[k], part.copies[k]);
+  for (int k = 0; k < 4; ++k) {
+    tabs::setValue(planCells_[k], part.cells[k], part.copies[k]);
+    planFormulas_[k]->setText(part.formulas[k]);
+  }
   planRisks_->setText(part.risks);
-  planR_->setText(part.r);
   const double top = part.ps.back();
   const auto axes = addAxes(ocChart_, 0.0, top, 0.0, 1.0, QStringLiteral("不良率 p"), QStringLiteral("P(合格)"));
+  chart_axes::setRoundTicks(axes.first, 0.0, top, 10);
+  chart_axes::setRoundTicks(axes.second, 0.0, 1.0, 10);
   ocCurve_ = new QLineSeries;
   ocCurve_->setName(QStringLiteral("OC曲線"));
   for (std::size_t k = 0; k < part.ps.size(); ++k) {
     if (std::isfinite(part.oc[k])) ocCurve_->append(part.ps[k], part.oc[k]);
   }
-  ocCurve_->setPen(QPen(QColor(0x1f, 0x5f, 0xa8), 2));
+  ocCurve_->setPen(pen(colour::kCurve, 2));
   attach(ocChart_, ocCurve_, axes);
+  const QString accept = QStringLiteral("1 − α = %1").arg(shownDouble(1.0 - part.alpha));
+  const QString beta = QStringLiteral("β = %1").arg(shownDouble(part.beta));
+  attach(ocChart_, segment(0.0, 1.0 - part.alpha, axes.first->max(), 1.0 - part.alpha, pen(colour::kLevel, 1.2, Qt::DashLine), accept),
+         axes);
+  attach(ocChart_, segment(0.0, part.beta, axes.first->max(), part.beta, pen(colour::kLevel, 1.2, Qt::DotLine), beta), axes);
   ocPoints_ = new QScatterSeries;
   ocPoints_->setName(QStringLiteral("(AQL, 1 − α) と (LTPD, β)"));
   ocPoints_->append(part.aql, 1.0 - part.alpha);
   ocPoints_->append(part.ltpd, part.beta);
-  ocPoints_->setColor(QColor(0xc4, 0x2b, 0x1c));
+  ocPoints_->setColor(chart_axes::colour(colour::kMark));
+  ocPoints_->setBorderColor(chart_axes::colour(colour::kMark));
   ocPoints_->setMarkerSize(10);
   attach(ocChart_, ocPoints_, axes);
+  levelAxis(ocChart_, axes.second, {{1.0 - part.alpha, accept}, {part.beta, beta}});
   ocChart_->setTitle(part.title);
   ocTable_->setRowCount(static_cast<int>(part.table.size()));
   for (int row = 0; row < ocTable_->rowCount(); ++row) {

@@ -36,6 +36,7 @@ class QChartView;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
+class QPushButton;
 class QScatterSeries;
 class QTableWidget;
 
@@ -55,33 +56,47 @@ class PlanView : public QWidget {
   QLabel* fieldMessage(int field) const { return fields_[field].message; }
   QComboBox* digitsChoice() const { return digits_; }
 
+  // Each of the three blocks (0 power, 1 sample size, 2 plan) leads with
+  // its answer in a larger font (analysis/answer_lines.h; empty while a
+  // field it needs cannot be used), then its sentence (or which field it
+  // waits for), its values and its chart. The R expressions beside the
+  // values and the block's notes are folded behind the block's toggle,
+  // which keeps its state for the life of the view.
+  static constexpr int kBlocks = 3;
+  QLabel* answer(int block) const { return blocks_[block].answer; }
+  QPushButton* formulaToggle(int block) const { return blocks_[block].toggle; }
+  QLabel* blockNotes(int block) const { return blocks_[block].notes; }
+
   // The power: its sentence (or which field it waits for), cells 0
-  // region, 1 size, 2 power; the R expressions.
+  // region, 1 size (実際の有意水準), 2 power, each with its R expression.
   QLabel* powerSummary() const { return powerSummary_; }
   QLabel* powerCell(int k) const { return powerCells_[k]; }
-  QLabel* powerR() const { return powerR_; }
-  // Power against p1: the curve, p0's line, p1's point.
+  QLabel* powerFormula(int k) const { return powerFormulas_[k]; }
+  // Power against the true p: the curve, p0's line, p1's point, α's level.
   QChart* powerChart() const { return powerChart_; }
   QLineSeries* powerCurve() const { return powerCurve_; }
   QScatterSeries* powerPoint() const { return powerPoint_; }
+  QLineSeries* powerNull() const { return powerNull_; }
 
   // The sample size: its sentence (or message), cells 0 n, 1 region, 2
   // size, 3 power, 4 the normal approximation's n; the R expressions.
   QLabel* sizeSummary() const { return sizeSummary_; }
   QLabel* sizeCell(int k) const { return sizeCells_[k]; }
-  QLabel* sizeR() const { return sizeR_; }
-  // Power against n around the answer: one point per n.
+  QLabel* sizeFormula(int k) const { return sizeFormulas_[k]; }
+  // Power against n around the answer: one point per n, the target's
+  // level, the answer's line.
   QChart* nChart() const { return nChart_; }
   QLineSeries* nCurve() const { return nCurve_; }
+  QLineSeries* nTarget() const { return nTarget_; }
 
   // The plan: its sentence (or message), cells 0 n, 1 c, 2 P(accept) at
   // AQL, 3 at LTPD; the risks in words and the R expressions.
   QLabel* planSummary() const { return planSummary_; }
   QLabel* planCell(int k) const { return planCells_[k]; }
+  QLabel* planFormula(int k) const { return planFormulas_[k]; }
   QLabel* planRisks() const { return planRisks_; }
-  QLabel* planR() const { return planR_; }
-  // The OC curve and its two marked points; the table of P(accept): p,
-  // P(accept), R.
+  // The OC curve and its two marked points, the levels 1 − α and β; the
+  // table of P(accept): p, P(accept), R (folded with the R expressions).
   QChart* ocChart() const { return ocChart_; }
   QLineSeries* ocCurve() const { return ocCurve_; }
   QScatterSeries* ocPoints() const { return ocPoints_; }
@@ -89,7 +104,6 @@ class PlanView : public QWidget {
   // Why there is no table: the message for a 表の p that cannot be used,
   // under that field.
   QLabel* ocTableProblem() const { return fields_[kFields - 1].message; }
-  QLabel* notes() const { return notes_; }
   // "探索中… n = …" while a search has run for more than half a second.
   QLabel* progress() const { return progress_; }
 
@@ -114,32 +128,36 @@ class PlanView : public QWidget {
   };
   struct PowerPart {
     QString problems[kFields];  // each field's message
+    QString answer;
     QString summary;  // or the field it waits for
     bool valid = false;
     QString cells[3];
     QString copies[3];
-    QString r;
+    QString formulas[3];
     std::vector<double> ps, curve;
     double p0 = 0, p1 = 0, alpha = 0, power = 0;
     QString title;
   };
   struct SizePart {
+    QString answer;
     QString summary;
     bool valid = false;
     QString cells[5];
     QString copies[5];
-    QString r;
+    QString formulas[5];
     std::vector<std::pair<std::int64_t, double>> points;
     std::int64_t n = 0;
     double target = 0;
     QString title;
   };
   struct PlanPart {
+    QString answer;
     QString summary;
     bool valid = false;
     QString cells[4];
     QString copies[4];
-    QString risks, r;
+    QString formulas[4];
+    QString risks;
     std::vector<double> ps, oc;
     double aql = 0, alpha = 0, ltpd = 0, beta = 0;
     std::vector<std::array<QString, 3>> table;
@@ -165,6 +183,8 @@ class PlanView : public QWidget {
   static void compute(const Texts& texts, Worker::Run& run);
   void recompute();
   void take(Output&& output);
+  // Shows or folds a block's R expressions and notes.
+  void openFormulas(int block, bool open);
   void showPower(const PowerPart& part);
   void showSize(const SizePart& part);
   void showPlan(const PlanPart& part);
@@ -173,26 +193,33 @@ class PlanView : public QWidget {
   tabs::Field fields_[kFields];
   QComboBox* digits_;
   QLabel* progress_;
+  struct Block {
+    QLabel* answer = nullptr;
+    QPushButton* toggle = nullptr;
+    QLabel* notes = nullptr;
+  };
+  Block blocks_[kBlocks];
   QLabel* powerSummary_;
   QLabel* powerCells_[3];
-  QLabel* powerR_;
+  QLabel* powerFormulas_[3];
   QChart* powerChart_;
   QLineSeries* powerCurve_ = nullptr;
   QScatterSeries* powerPoint_ = nullptr;
+  QLineSeries* powerNull_ = nullptr;
   QLabel* sizeSummary_;
   QLabel* sizeCells_[5];
-  QLabel* sizeR_;
+  QLabel* sizeFormulas_[5];
   QChart* nChart_;
   QLineSeries* nCurve_ = nullptr;
+  QLineSeries* nTarget_ = nullptr;
   QLabel* planSummary_;
   QLabel* planCells_[4];
+  QLabel* planFormulas_[4];
   QLabel* planRisks_;
-  QLabel* planR_;
   QChart* ocChart_;
   QLineSeries* ocCurve_ = nullptr;
   QScatterSeries* ocPoints_ = nullptr;
   QTableWidget* ocTable_;
-  QLabel* notes_;
   // Window's thread only: the parts shown for the latest texts.
   int partsShown_ = 0;
   // Last, so that it stops and joins its thread before the rest goes.
