@@ -216,6 +216,7 @@ TEST(EstimateTabBlocksMcNemar, TheExactPValueAndTheDecisionThenMidPAndChiSquare)
       {0, 0, 6, 0, "1 %", 0.01},     // the same, not significant at 1 %
       {12, 5, 5, 4, "10 %", 0.1},    // b = c: p = 1, no correction
       {40, 2, 14, 44, "5 %", 0.05},  // p = 2 (1 + 16 + 120)/65536
+      {20, 2, 9, 30, "5 %", 0.05},   // p = 134/2048 > 0.05 while the mid-p value, 79/2048, is below
   };
   McNemarBlock block;
   for (const Paired& t : cases) {
@@ -265,7 +266,7 @@ TEST(EstimateTabBlocksMcNemar, TheExactPValueAndTheDecisionThenMidPAndChiSquare)
 
 TEST(EstimateTabBlocksMcNemar, OnlyBAndCMatterAndTheNamesAreTheTables) {
   McNemarBlock block;
-  const int tables[2][4] = {{10, 1, 9, 20}, {900, 1, 9, 3}};
+  const int tables[2][4] = {{10, 1, 9, 20}, {901, 1, 9, 3}};
   QString values[2][McNemarBlock::kRows];
   for (int t = 0; t < 2; ++t) {
     for (int k = 0; k < 4; ++k) block.countEdit(k)->setText(QString::number(tables[t][k]));
@@ -282,7 +283,7 @@ TEST(EstimateTabBlocksMcNemar, OnlyBAndCMatterAndTheNamesAreTheTables) {
   // R's matrix is filled by columns: a, c, b, d.
   block.formulasButton()->click();
   EXPECT_TRUE(block.valueCell(2, 2)->isVisibleTo(&block));
-  EXPECT_TRUE(block.valueCell(3, 2)->text().contains("mcnemar.test(matrix(c(900, 9, 1, 3), 2), correct = FALSE)$p.value"))
+  EXPECT_TRUE(block.valueCell(3, 2)->text().contains("mcnemar.test(matrix(c(901, 9, 1, 3), 2), correct = FALSE)$p.value"))
       << block.valueCell(3, 2)->text().toStdString();
   EXPECT_TRUE(block.valueCell(0, 2)->text().contains("binom.test(1, 10, 0.5)$p.value"));
 }
@@ -340,6 +341,15 @@ TEST(EstimateTabBlocksMcNemar, BothBlocksStandAtTheEndOfTheTab) {
   settleBlock(*margin);
   EXPECT_TRUE(margin->answer()->text().contains("n = 1,068 "));
   settle(view);
+  // The tab's own results (400 trials, 220 successes) leave the blocks' texts as they were.
+  for (int k = 0; k < 4; ++k) mcnemar->countEdit(k)->setText(QString::number(std::vector<int>{10, 1, 9, 20}[k]));
+  settleBlock(*mcnemar);
+  view.setCounts("400", "220");
+  settle(view);
+  EXPECT_TRUE(margin->answer()->text().contains("n = 1,068 ")) << margin->answer()->text().toStdString();
+  EXPECT_EQ(margin->valueCell(1, 1)->text(), "1.95996");
+  EXPECT_TRUE(mcnemar->answer()->text().startsWith("正確な p 値 0.0215 ")) << mcnemar->answer()->text().toStdString();
+  EXPECT_EQ(mcnemar->valueCell(0, 1)->text(), "0.0214844");
 }
 
 }  // namespace

@@ -167,6 +167,9 @@ MarginBlock::MarginBlock(QWidget* parent)
   body->addWidget(toggle_);
 
   for (const tabs::Field& field : fields_) connect(field.edit, &QLineEdit::textChanged, this, &MarginBlock::recompute);
+  if (parent != nullptr && parent->metaObject()->indexOfSignal("resultsShown()") >= 0) {
+    connect(parent, SIGNAL(resultsShown()), this, SLOT(reshow()));
+  }
   recompute();
 }
 
@@ -267,5 +270,15 @@ void MarginBlock::showResults(Results&& results) {
   coverageHeading_->setText(results.coverageHeading);
   coverageBox_->setVisible(!results.coverageHeading.isEmpty());
   shownGeneration_ = worker_.generation();
+  last_ = std::move(results);
   emit shown();
+}
+
+void MarginBlock::reshow() {
+  if (shownGeneration_ == 0) return;  // nothing shown yet
+  // The texts come back; what is still to come stays to come.
+  const std::uint64_t shown = shownGeneration_;
+  Results again = last_;
+  showResults(std::move(again));
+  shownGeneration_ = shown;
 }

@@ -86,6 +86,14 @@ class MarginBlock : public QWidget {
  private:
   static Results compute(const Texts& texts);
   void showResults(Results&& results);
+  Results last_;  // the results on the block, for reshow()
+
+ private slots:
+  // Puts the shown results back: the tab clears every selectable label
+  // under it when it shows its own results (its signal resultsShown()).
+  void reshow();
+
+ private:
   void recompute();
 
   tabs::Field fields_[3];

@@ -139,6 +139,9 @@ McNemarBlock::McNemarBlock(QWidget* parent)
   for (QLineEdit* name : {rowNames_[0], rowNames_[1], columnNames_[0], columnNames_[1]}) {
     connect(name, &QLineEdit::textChanged, this, &McNemarBlock::recompute);
   }
+  if (parent != nullptr && parent->metaObject()->indexOfSignal("resultsShown()") >= 0) {
+    connect(parent, SIGNAL(resultsShown()), this, SLOT(reshow()));
+  }
   recompute();
 }
 
@@ -264,5 +267,15 @@ void McNemarBlock::showResults(Results&& results) {
     for (int column = 0; column < 3; ++column) values_[row][column]->setText(results.values[row][column]);
   }
   shownGeneration_ = worker_.generation();
+  last_ = std::move(results);
   emit shown();
+}
+
+void McNemarBlock::reshow() {
+  if (shownGeneration_ == 0) return;  // nothing shown yet
+  // The texts come back; what is still to come stays to come.
+  const std::uint64_t shown = shownGeneration_;
+  Results again = last_;
+  showResults(std::move(again));
+  shownGeneration_ = shown;
 }

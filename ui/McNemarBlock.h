@@ -73,6 +73,14 @@ class McNemarBlock : public QWidget {
   static Results compute(const Texts& texts);
   void recompute();
   void showResults(Results&& results);
+  Results last_;  // the results on the block, for reshow()
+
+ private slots:
+  // Puts the shown results back: the tab clears every selectable label
+  // under it when it shows its own results (its signal resultsShown()).
+  void reshow();
+
+ private:
 
   tabs::Field fields_[5];
   QLineEdit* rowNames_[2];
