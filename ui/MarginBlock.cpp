@@ -154,6 +154,7 @@ MarginBlock::MarginBlock(QWidget* parent)
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
       coverage_[row][column] = selectable(coverageBox_);
+      coverage_[row][column]->setWordWrap(false);
       if (column > 0) coverage_[row][column]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       coverage->addWidget(coverage_[row][column], row + 1, column);
     }

@@ -122,7 +122,7 @@ McNemarBlock::McNemarBlock(QWidget* parent)
     for (int column = 0; column < 3; ++column) {
       values_[row][column] = selectable(body_);
       values_[row][column]->setTextFormat(Qt::PlainText);
-      values_[row][column]->setWordWrap(column != 1);
+      values_[row][column]->setWordWrap(column == 2);
       values->addWidget(values_[row][column], row, column);
     }
     values_[row][1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
