@@ -1,12 +1,15 @@
 // Reading what people type and writing numbers as views show them: the
-// field reader on typical and hostile texts, the form's reading note, and
-// the display rule on a value of each kind. Each is far below what a person
-// notices beside the answers it reads or writes.
+// field reader on typical and hostile texts, the form's reading note, the
+// display rule on a value of each kind, the answer lines, and what a bar
+// chart draws (the bars where the probability is, their ticks). Each is far
+// below what a person notices beside the answers it reads or writes.
 // Run: build/bench/reader_bench
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "answer_lines.h"
+#include "chart_axes.h"
 #include "distribution.h"
 #include "field_reader.h"
 #include "number_display.h"
@@ -51,6 +54,23 @@ void Show(benchmark::State& state, int digits) {
 }
 BENCHMARK_CAPTURE(Show, digits_6, 6);
 BENCHMARK_CAPTURE(Show, digits_30, 30);
+
+void Bars(benchmark::State& state, double p, std::int32_t n) {
+  for (auto _ : state) {
+    const DistributionBars chart = distribution_bars(p, n, {n / 2}, 121);
+    benchmark::DoNotOptimize(round_ticks(0.0, chart.tallest, 5));
+  }
+}
+BENCHMARK_CAPTURE(Bars, coin_100, 0.5, 100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Bars, million, 0.5, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Bars, largest_n, 0.3, 2147483647)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Bars, tiny_p, 1e-9, 2147483647)->Unit(benchmark::kMicrosecond);
+
+void AnswerLine(benchmark::State& state) {
+  const Rounded value = tail_probability(0.5, 100, 60, Tail::kAtLeast, 6);
+  for (auto _ : state) benchmark::DoNotOptimize(tail_answer(Tail::kAtLeast, 60, value));
+}
+BENCHMARK(AnswerLine);
 
 }  // namespace
 
