@@ -638,8 +638,13 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
   for (const analysis::DistributionBar& bar : chart.bars) {
     out.asked.push_back(range ? *a <= bar.from && bar.to <= *b : bar.to <= rv);
     out.labels << count(bar.from);
+    // Only the outcomes within 40 standard deviations of Po(lambda) (and
+    // ten more) have terms a double holds.
+    const double reach = 40.0 * std::sqrt(lambda) + 10.0;
+    const auto low = std::max<std::int64_t>(bar.from, static_cast<std::int64_t>(std::max(0.0, std::floor(lambda - reach))));
+    const auto high = std::min<std::int64_t>(bar.to, static_cast<std::int64_t>(std::ceil(lambda + reach)));
     double poisson = 0.0;
-    for (std::int64_t v = bar.from; v <= bar.to; ++v) poisson += poissonTerm(lambda, v);
+    for (std::int64_t v = low; v <= high; ++v) poisson += poissonTerm(lambda, v);
     out.poisson.push_back(std::isfinite(poisson) ? poisson : 0.0);
   }
   // Outcome v stands at (v - first + 0.5) / group - 0.5 in bar index
@@ -884,10 +889,15 @@ void DistributionWindow::drawChart() {
     QPen pen(chart_axes::colour(analysis::chart_colour::kApproximation));
     pen.setWidthF(2.0);
     normalCurve_->setPen(pen);
+    // The axis takes in the curve's top unless the curve is far sharper
+    // than the bars (a variance below the group's width: its density
+    // stands above any probability); it is then cut at the axis's top.
+    double top = 0.0;
     for (const auto& [x, y] : results.curve) {
       normalCurve_->append(x, y);
-      highest = std::max(highest, y);
+      top = std::max(top, y);
     }
+    if (top <= 1.5 * highest) highest = std::max(highest, top);
     chart_->addSeries(normalCurve_);
   }
 
