@@ -280,6 +280,8 @@ TEST(EstimateTab, HandWorkedTestAndIntervalsAtRZero) {
   EstimateView view;
   // At ten digits, in plain decimals.
   chooseDigits(view.digitsChoice(), 10);
+  // The formulas beside the estimate and z open.
+  view.estimateFormulasToggle()->click();
   typeFields(view, "10", "0", "0.5", "0.95", "0.05");
   EXPECT_FALSE(view.message()->isVisibleTo(&view));
   EXPECT_TRUE(view.hypotheses()->text().startsWith("帰無仮説 p = 0.5、対立仮説 p < 0.5（片側）")) << view.hypotheses()->text().toStdString();
@@ -298,7 +300,7 @@ TEST(EstimateTab, HandWorkedTestAndIntervalsAtRZero) {
   EXPECT_EQ(view.pValueCell(kTwoSided, kR)->text(), "R binom.test(0, 10, 0.5)$p.value");
   EXPECT_EQ(view.pValueCell(kLess, kSheet)->text(), "表計算 =BINOM.DIST(0,10,0.5,TRUE)");
   QTableWidget* table = view.intervals();
-  ASSERT_EQ(table->rowCount(), 6);
+  ASSERT_EQ(table->rowCount(), 9);
   EXPECT_TRUE(table->item(0, 0)->text().startsWith("クロッパー・ピアソン（正確）\nClopper–Pearson"));
   EXPECT_EQ(table->item(0, 1)->text(), "0");
   EXPECT_TRUE(table->item(0, 2)->text().startsWith("0.3084971078")) << table->item(0, 2)->text().toStdString();
@@ -352,7 +354,7 @@ TEST(EstimateTab, ValuesAsTheLibraryPrintsThem) {
         analysis::rejection_region(row.p0, row.n, row.alpha / 2, analysis::Alternative::kGreater, kDigits);
     EXPECT_EQ(view.pValueCell(kCentral, kDecision)->text().contains("棄却し"), row.r <= low.low_end || row.r >= high.high_start);
     QTableWidget* table = view.intervals();
-    ASSERT_EQ(table->rowCount(), 6);
+    ASSERT_EQ(table->rowCount(), 9);
     for (int k = 0; k < 6; ++k) {
       const analysis::ConfidenceInterval ci = analysis::confidence_interval(
           analysis::kMethods[static_cast<std::size_t>(k)], row.n, row.r, row.level, kDigits);
@@ -374,19 +376,23 @@ TEST(EstimateTab, BothChartsDrawTheRegionRAndEveryCoverageCurve) {
       analysis::rejection_region(0.5, 60, 0.05, analysis::Alternative::kTwoSided, kDigits);
   QBarSet* bars = view.nullBars();
   ASSERT_NE(bars, nullptr);
-  ASSERT_EQ(bars->count(), 61);
-  EXPECT_EQ(view.nullFirst(), 0);
+  // One bar per outcome where the probability is, from the library.
+  const analysis::DistributionBars drawn =
+      analysis::distribution_bars(0.5, 60, {25, region.low_end, region.high_start}, EstimateView::kNullBars);
+  ASSERT_EQ(drawn.group, 1);
+  ASSERT_EQ(bars->count(), static_cast<int>(drawn.bars.size()));
+  EXPECT_EQ(view.nullFirst(), drawn.first);
   EXPECT_EQ(view.nullStep(), 1);
   QList<int> expected;
-  for (int i = 0; i <= 60; ++i) {
-    if (i <= region.low_end || i >= region.high_start) expected << i;
+  for (std::int64_t i = drawn.first; i <= drawn.last; ++i) {
+    if (i <= region.low_end || i >= region.high_start) expected << static_cast<int>(i - drawn.first);
   }
   ASSERT_FALSE(expected.isEmpty());
   QList<int> selected = bars->selectedBars();
   std::sort(selected.begin(), selected.end());
   EXPECT_EQ(selected, expected);
-  EXPECT_EQ(view.nullRIndex(), 25);
-  EXPECT_NEAR(bars->at(30), 0.1025782, 1e-6);  // C(60, 30) / 2^60
+  EXPECT_EQ(view.nullRIndex(), 25 - drawn.first);
+  EXPECT_NEAR(bars->at(static_cast<int>(30 - drawn.first)), 0.1025782, 1e-6);  // C(60, 30) / 2^60
 
   const std::vector<double> ps = analysis::coverage_ps(60);
   QList<QLineSeries*> curves;
@@ -400,11 +406,13 @@ TEST(EstimateTab, BothChartsDrawTheRegionRAndEveryCoverageCurve) {
   ASSERT_NE(nominal, nullptr);
   EXPECT_EQ(nominal->name(), "名目の L = 0.9");
   EXPECT_EQ(nominal->at(0).y(), 0.9);
-  ASSERT_EQ(curves.size(), 6);
-  for (int k = 0; k < 6; ++k) {
+  // The six methods, then mid-p, Sterne and Blaker.
+  ASSERT_EQ(curves.size(), 9);
+  for (int k = 0; k < 9; ++k) {
     SCOPED_TRACE(k);
     const std::vector<double> truth =
-        analysis::coverage_curve(analysis::kMethods[static_cast<std::size_t>(k)], 60, 0.9, ps);
+        k < 6 ? analysis::coverage_curve(analysis::kMethods[static_cast<std::size_t>(k)], 60, 0.9, ps)
+              : analysis::coverage_curve_of(analysis::kInvertedMethods[static_cast<std::size_t>(k - 6)], 60, 0.9, ps);
     ASSERT_EQ(curves[k]->count(), static_cast<int>(ps.size()));
     // Drawn from the chart's foot (0.6 for 0.9) up.
     for (std::size_t j = 0; j < ps.size(); j += 50) {
@@ -444,7 +452,7 @@ TEST(EstimateTab, MessagesForFieldsThatCannotBeUsed) {
     EXPECT_TRUE(view.hypotheses()->text().contains("の欄を直すと検定を計算します")) << view.hypotheses()->text().toStdString();
     EXPECT_TRUE(view.pValueCell(kLess, kValue)->text().isEmpty());
     EXPECT_EQ(view.nullBars(), nullptr);
-    EXPECT_EQ(view.intervals()->rowCount(), 6);
+    EXPECT_EQ(view.intervals()->rowCount(), 9);
   }
   // L: the estimate waits for it, the test stands, no coverage.
   typeFields(view, "60", "25", "0.5", "1", "0.05");
@@ -1091,6 +1099,7 @@ TEST(DistributionWindow, NumbersAsPeopleWriteThem) {
 
 TEST(EstimateTab, NumbersAsPeopleWriteThem) {
   EstimateView view;
+  view.estimateFormulasToggle()->click();
   typeFields(view, "10", "7", "0.5", "0.95", "0.05");
   EXPECT_TRUE(view.estimateLine()->text().startsWith("点推定 r/n = 0.7（")) << view.estimateLine()->text().toStdString();
   expectNoMachineForm(&view);

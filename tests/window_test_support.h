@@ -261,3 +261,10 @@ inline void expectNoMachineForm(QWidget* top) {
 #include <QScrollBar>
 #include <QToolButton>
 #include <QValueAxis>
+
+// What the tests of 検定と推定 hold its views against: the fold toggles, the
+// charts' rules and the intervals that agree with a test.
+#include <QToolButton>
+
+#include "chart_axes.h"
+#include "inverted_tests.h"

@@ -1,22 +1,30 @@
 // The tab 検定と推定 of the distribution window: for r observed in n trials,
-// the exact test of p = p0 (hypotheses, the four p-values with their R and
-// spreadsheet forms, the decision at α in words, each test's rejection
-// region, and a chart of B(n, p0) with the two-sided region shaded and r
-// marked), the point estimate and the six intervals for p at level L (names,
-// ends, R and spreadsheet forms, notes), and a chart of each interval's
-// actual coverage against p with the nominal L. The fields are read by the
-// field reader (analysis/field_reader.h); a text that cannot be used is
-// marked at its field with its message right under it, and what it feeds
-// is not computed. Every value comes from the analysis library to the
-// digits chosen (6 at first), written as people write numbers
+// first the answer in large type (the two-sided exact test of p = p0
+// decided by its rejection region, the Clopper-Pearson interval at level L
+// and the textbook's Wald interval under it); then the exact test (the
+// hypotheses, the four p-values and the three mid-p values, each with its
+// decision at α and its rejection region, each two-sided p-value beside the
+// interval that agrees with it), the textbook's z-test beside it with the
+// sentence where the two decide otherwise, a chart of B(n, p0) where its
+// probability is with the two-sided region shaded and r marked, the point
+// estimate and nine intervals for p, and a chart of each interval's actual
+// coverage against p with the nominal L, one method drawn strong (chosen
+// by clicking its row or its legend entry). R expressions, spreadsheet
+// formulas and notes are folded behind one toggle per block, which keeps
+// its state for the life of the view. The fields are read by the field
+// reader (analysis/field_reader.h); a text that cannot be used is marked at
+// its field with its message right under it, and what it feeds is not
+// computed. Every value comes from the analysis library to the digits
+// chosen (6 at first), written as people write numbers
 // (analysis/number_display.h; Ctrl+C on a value or the table copies the
-// library's machine form), and its words from analysis/estimate_texts.h, as
-// on the page; it is computed on a worker
-// thread of the view after each change of a field, the coverage curves one
-// method after another, each drawn as it comes.
+// library's machine form), and its words from the library, as on the page;
+// it is computed on a worker thread of the view after each change of a
+// field, the coverage curves one method after another, each drawn as it
+// comes.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <condition_variable>
 #include <cstdint>
@@ -35,12 +43,18 @@ class QChartView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QLineSeries;
 class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
 
 class EstimateView : public QWidget {
   Q_OBJECT
 
  public:
+  // At most this many bars of B(n, p0) (analysis::distribution_bars).
+  static constexpr int kNullBars = 121;
+
   explicit EstimateView(QWidget* parent = nullptr);
   // Waits for a computation under way to end.
   ~EstimateView() override;
@@ -61,31 +75,64 @@ class EstimateView : public QWidget {
   // of the form, a computation that failed); the view shows nothing else
   // while n or r cannot be used.
   QLabel* message() const { return message_; }
+  // The answer lines, 0..2: the two-sided test, the interval, the textbook's
+  // interval (empty while what they need cannot be computed).
+  QLabel* answerLine(int line) const { return answers_[line]; }
   // The hypotheses, or which field the test waits for.
   QLabel* hypotheses() const { return hypotheses_; }
-  // Line 0..3 (P(X <= r), P(X >= r), two-sided exact, two-sided equal
-  // tails), column 0..6: caption, value, alternative, decision, region, R
-  // expression, spreadsheet formula.
+  // Line 0..6 (P(X <= r), P(X >= r), two-sided exact, two-sided equal
+  // tails, mid-p less, mid-p greater, mid-p two-sided), column 0..6:
+  // caption, value, alternative, decision, region, R expression,
+  // spreadsheet formula. The R and spreadsheet rows are folded while the
+  // test's toggle is closed.
   QLabel* pValueCell(int line, int column) const { return pValueCells_[line][column]; }
-  // The point estimate and z, or which field the estimate waits for.
+  // Beside the two-sided p-value of line 2, 3 or 6: the interval that
+  // agrees with it and the sentence that says so.
+  QLabel* agreeingInterval(int line) const;
+  // Where p0 lies inside one interval and outside another: which and why.
+  QLabel* holdingSentence() const { return holding_; }
+  // The z-test: z, then row 0..2 (less, greater, two-sided), column 0..1
+  // (without, with the correction): the p-value and its decision at α; the
+  // sentence where it and the exact test decide otherwise (empty where they
+  // agree).
+  QLabel* zLine() const { return zLine_; }
+  QLabel* zCell(int row, int column) const { return zCells_[row][column]; }
+  QLabel* zComparison() const { return zComparison_; }
+  // The toggles of the formulas and notes: the test's (with the z-test's),
+  // the estimate's.
+  QToolButton* testFormulasToggle() const { return testToggle_; }
+  QToolButton* estimateFormulasToggle() const { return estimateToggle_; }
+  // The point estimate and z (with their R and spreadsheet forms while the
+  // estimate's toggle is open), or which field the estimate waits for.
   QLabel* estimateLine() const { return estimate_; }
-  // Row 0..5 (the methods in the library's order), column 0..4: name
-  // (Japanese, then English on a second line), low end, high end, R
-  // expression, spreadsheet formulas.
+  // Row 0..8 (the six methods in the library's order, then mid-p, Sterne,
+  // Blaker), column 0..4: name (Japanese, then English on a second line),
+  // low end, high end, R expression, spreadsheet formulas (those two
+  // columns hidden while the estimate's toggle is closed). Clicking a row
+  // chooses its method for the coverage chart.
   QTableWidget* intervals() const { return intervals_; }
   // The notes on the test, and on the methods (below the table).
   QLabel* notes() const { return notes_; }
   QLabel* methodNotes() const { return methodNotes_; }
   QChart* nullChart() const { return nullChart_; }
-  // The bars of B(n, p0) (every nullStep()-th i from nullFirst()), those of
-  // the two-sided region selected; nullRIndex() the bar r is marked at, -1
-  // when r lies outside.
+  QChartView* nullView() const { return nullView_; }
+  // The bars of B(n, p0) (bar k holds the outcomes nullFirst() + k *
+  // nullStep() onwards, nullStep() of them), those holding an outcome of the
+  // two-sided region selected; nullRIndex() the bar r is marked at, -1 when
+  // r lies outside; nullLabels() the x labels as drawn (every k-th named).
   QBarSet* nullBars() const { return nullBars_; }
   std::int64_t nullFirst() const { return nullFirst_; }
   std::int64_t nullStep() const { return nullStep_; }
   int nullRIndex() const { return nullRIndex_; }
+  QStringList nullLabels() const;
+  QLabel* nullCaption() const { return nullCaption_; }
   QChart* coverageChart() const { return coverageChart_; }
   QLabel* coverageCaption() const { return coverageCaption_; }
+  // The coverage curve of method 0..8 (the table's rows), nullptr before it
+  // comes; the method drawn strong.
+  QLineSeries* coverageCurve(int method) const { return curves_[method]; }
+  int chosenMethod() const { return chosen_; }
+  void chooseMethod(int method);
 
   // True while anything for the fields' latest texts is still to come.
   bool isComputing() const;
@@ -107,7 +154,7 @@ class EstimateView : public QWidget {
     int digits = 6;
   };
   struct Bar {
-    std::int64_t i = 0;
+    std::int64_t from = 0;
     double height = 0.0;
     bool rejected = false;
   };
@@ -115,20 +162,31 @@ class EstimateView : public QWidget {
   struct Results {
     QString message;
     QString problems[5];  // each field's message
+    QString answers[3];
     bool testValid = false;
     QString hypotheses;
-    QString pValues[4][7];
-    QString pValueCopies[4];
+    QString pValues[7][7];
+    QString pValueCopies[7];
+    QString agreeing[3];
+    QString holding;
+    QString zLine;
+    QString zCells[3][2];
+    QString zR[3][2];
+    QString zComparison;
     std::vector<Bar> bars;
+    std::int64_t first = 0;
     std::int64_t step = 1;
     int rIndex = -1;
     QString nullTitle;
+    QString nullCaption;
     QString notes;
     bool intervalsValid = false;
     QString estimate;
-    QString intervals[6][5];
-    QString intervalCopies[6][2];
-    QString methodNames[6];
+    QString estimateFormulas[2];  // beside the point estimate, beside z
+    QString estimateValues[2];
+    QString intervals[9][5];
+    QString intervalCopies[9][2];
+    QString methodNames[9];
     QString methodNotes;
     double level = 0.0;
     std::int32_t n = 0;
@@ -150,15 +208,31 @@ class EstimateView : public QWidget {
   Q_INVOKABLE void takeOutputs();
   void showResults(const Results& results);
   void showCurve(const Curve& curve);
+  // Shows or hides what the toggles fold.
+  void applyFolds();
+  // Names every k-th bar of B(n, p0), k from the plot's width.
+  void relabelNull();
 
   QLineEdit* edits_[5];
   tabs::Field fields_[5];
   QComboBox* digits_;
   QLabel* message_;
   QWidget* body_;
+  QVBoxLayout* bodyLayout_;
+  QLabel* answers_[3];
   QLabel* hypotheses_;
-  QLabel* pValueCells_[4][7];
+  QLabel* pValueCells_[7][7];
+  QLabel* agreeing_[3];
+  QLabel* holding_;
+  QLabel* zLine_;
+  QLabel* zCells_[3][2];
+  QLabel* zR_[3][2];
+  QLabel* zComparison_;
+  QToolButton* testToggle_;
+  QToolButton* estimateToggle_;
   QLabel* estimate_;
+  QString estimateValues_[2];
+  QString estimateFormulas_[2];
   QTableWidget* intervals_;
   QLabel* notes_;
   QLabel* methodNotes_;
@@ -168,6 +242,9 @@ class EstimateView : public QWidget {
   std::int64_t nullFirst_ = 0;
   std::int64_t nullStep_ = 1;
   int nullRIndex_ = -1;
+  QStringList nullNames_;
+  std::int64_t nullEvery_ = 0;
+  QLabel* nullCaption_;
   QChart* coverageChart_;
   QChartView* coverageView_;
   QLabel* coverageCaption_;
@@ -177,7 +254,9 @@ class EstimateView : public QWidget {
   int coverageCount_ = 0;
   int curvesExpected_ = 0;
   int curvesShown_ = 0;
-  QString methodNames_[6];
+  QString methodNames_[9];
+  QLineSeries* curves_[9] = {};
+  int chosen_ = 0;
   // Window's thread only.
   std::uint64_t generation_ = 0;
   std::uint64_t shownGeneration_ = 0;
