@@ -561,6 +561,16 @@ TEST(Coverage, NewMethodsAgainstADirectSum) {
   }
 }
 
+// Beyond the window the chart leaves out: at n = 3000 (the window np -+ 40
+// sd is about 1000 outcomes wide) the same as a sum over every r of 0..n.
+TEST(Coverage, WindowHoldsEveryOutcomeThatCounts) {
+  const int n = 3000;
+  for (const double p : {0.3, 0.011}) {
+    const double all = direct_sum(n, p, [&](int r) { return inverted_p_value(InvertedMethod::kSterne, n, r, p) > 0.05; });
+    EXPECT_NEAR(coverage_of(InvertedMethod::kSterne, n, 0.95, p), all, 1e-9) << "p=" << p;
+  }
+}
+
 // The coverage at large n stays near the level (the mid-p interval's and
 // Blaker's a little either side), computed from the window of outcomes.
 TEST(Coverage, LargeN) {
