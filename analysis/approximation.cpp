@@ -751,7 +751,11 @@ Approximations approximate(double p, std::int32_t n, const std::pair<Event, Even
   bool poisson_known = false, poisson_c_known = false;
   for (std::size_t pass = 0; pass < 3; ++pass) {
     const bool last = pass == 2;
-    const auto [level, truncation] = passes[pass];
+    // Plain names, not a structured binding: the lambdas below capture
+    // them, which clang 14 (the fuzz and WebAssembly builds) refuses for
+    // bindings.
+    const int level = passes[pass].first;
+    const double truncation = passes[pass].second;
     if (first == 2 && pass == 1) continue;  // the first pass was at level 2
     const auto exact_of = [&](const Event& e) {
       return exact_range(p, n, e.a, e.b == kNoEnd ? std::int64_t{n} + 1 : e.b, level, truncation);
