@@ -317,7 +317,7 @@ void expectRoundTicks(const QValueAxis* axis) {
   EXPECT_NEAR(first, std::round(first), 1e-9);
   const double intervals = (axis->max() - axis->min()) / step;
   EXPECT_NEAR(intervals, std::round(intervals), 1e-9);
-  EXPECT_LE(intervals, 10.5);
+  EXPECT_LE(intervals, axis->orientation() == Qt::Vertical ? 5.5 : 10.5);
 }
 
 QValueAxis* valueAxis(QChart* chart, Qt::Orientation orientation) {
@@ -403,7 +403,7 @@ TEST(PlanTabCharts, TicksLevelsAndColours) {
     // Both in the legend, by their own names and colours.
     std::map<QString, QColor> legend;
     for (QLegendMarker* marker : view.powerChart()->legend()->markers()) {
-      if (marker->isVisible()) legend[marker->label()] = marker->brush().color();
+      if (marker->series()->isVisible()) legend[marker->label()] = marker->brush().color();
     }
     const QString p0 = view.powerNull()->name();
     const QString p1 = view.powerPoint()->name();

@@ -13,7 +13,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPen>
-#include <QPushButton>
+#include <QToolButton>
 #include <QScatterSeries>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -58,14 +58,17 @@ void clearChart(QChart* chart) {
   chart->setTitle(QString());
 }
 
-// Adds the axes x0..x1 and y0..y1 to a chart and returns them.
+// Adds the axes x0..x1 and y0..y1 to a chart, each with round ticks (at
+// most ten intervals across, five up, so that the labels up the side have
+// room at the chart's height; an axis may reach a little further, to a
+// tick), and returns them.
 std::pair<QValueAxis*, QValueAxis*> addAxes(QChart* chart, double x0, double x1, double y0, double y1,
                                              const QString& xName, const QString& yName) {
   auto* x = new QValueAxis;
-  x->setRange(x0, x1);
+  chart_axes::setRoundTicks(x, x0, x1, 10);
   x->setTitleText(xName);
   auto* y = new QValueAxis;
-  y->setRange(y0, y1);
+  chart_axes::setRoundTicks(y, y0, y1, 5);
   y->setTitleText(yName);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
@@ -124,24 +127,31 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
     fields.layout()->addLayout(place, 0, 6);
   }
   layout->addLayout(fields.layout());
+  // Shown only while a long search runs, so that the first answer stands
+  // right under the fields.
   progress_ = new QLabel(this);
+  progress_->setVisible(false);
   layout->addWidget(progress_);
 
   // A block's heading with its toggle, its answer and its sentence.
   auto block = [&](int k, const QString& title, QLabel*& summary) {
     auto* top = new QHBoxLayout;
     top->addWidget(heading(title, this));
-    top->addStretch();
     Block& b = blocks_[k];
-    b.toggle = new QPushButton(this);
+    // A disclosure as in 検定と推定: an arrow beside its words.
+    b.toggle = new QToolButton(this);
     b.toggle->setCheckable(true);
+    b.toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b.toggle->setArrowType(Qt::RightArrow);
+    b.toggle->setText(QStringLiteral("R の式と注"));
+    b.toggle->setAutoRaise(true);
     top->addWidget(b.toggle);
+    top->addStretch();
     layout->addSpacing(8);
     layout->addLayout(top);
     b.answer = selectable(this);
     QFont large = b.answer->font();
-    large.setPointSizeF(large.pointSizeF() * 1.3);
-    large.setWeight(QFont::DemiBold);
+    large.setPointSizeF(large.pointSizeF() * 1.35);
     b.answer->setFont(large);
     b.answer->setVisible(false);
     layout->addWidget(b.answer);
@@ -172,7 +182,7 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
     out->legend()->setAlignment(Qt::AlignBottom);
     auto* view = new QChartView(out, this);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(560, 320);
+    view->setMinimumSize(560, 360);
     layout->addWidget(view);
   };
 
@@ -216,7 +226,7 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
   blocks_[0].notes->setText(joined(analysis::power_notes()));
   blocks_[2].notes->setText(joined(analysis::plan_notes()));
   for (int k = 0; k < kBlocks; ++k) {
-    connect(blocks_[k].toggle, &QPushButton::toggled, this, [this, k](bool open) { openFormulas(k, open); });
+    connect(blocks_[k].toggle, &QToolButton::toggled, this, [this, k](bool open) { openFormulas(k, open); });
     openFormulas(k, false);
   }
 
@@ -277,7 +287,7 @@ void PlanView::compute(const Texts& texts, Worker::Run& run) {
 }
 
 void PlanView::openFormulas(int block, bool open) {
-  blocks_[block].toggle->setText(open ? QStringLiteral("R の式と注記を隠す") : QStringLiteral("R の式と注記を表示"));
+  blocks_[block].toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
   QLabel* const* formulas[kBlocks] = {powerFormulas_, sizeFormulas_, planFormulas_};
   const int counts[kBlocks] = {3, 5, 4};
   for (int k = 0; k < counts[block]; ++k) formulas[block][k]->setVisible(open);
@@ -291,11 +301,13 @@ void PlanView::take(Output&& output) {
   else if (output.plan) showPlan(*output.plan);
   else {
     progress_->setText(output.progress);
+    progress_->setVisible(true);
     emit progressShown();
     return;
   }
   ++partsShown_;
   progress_->clear();
+  progress_->setVisible(false);
   if (!isComputing()) emit shown();
 }
 
@@ -563,8 +575,6 @@ void PlanView::showPower(const PowerPart& part) {
     powerFormulas_[k]->setText(part.formulas[k]);
   }
   const auto axes = addAxes(powerChart_, 0.0, 1.0, 0.0, 1.0, QStringLiteral("本当の p"), QStringLiteral("検出力（棄却する確率）"));
-  chart_axes::setRoundTicks(axes.first, 0.0, 1.0, 10);
-  chart_axes::setRoundTicks(axes.second, 0.0, 1.0, 10);
   powerCurve_ = new QLineSeries;
   powerCurve_->setName(QStringLiteral("検出力"));
   for (std::size_t k = 0; k < part.ps.size(); ++k) {
@@ -613,8 +623,6 @@ void PlanView::showSize(const SizePart& part) {
   const auto last = static_cast<double>(part.points.back().first);
   const auto axes = addAxes(nChart_, first, std::max(last, first + 1.0), floor, 1.0, QStringLiteral("n"),
                             QStringLiteral("検出力"));
-  chart_axes::setRoundTicks(axes.first, first, std::max(last, first + 1.0), 10);
-  chart_axes::setRoundTicks(axes.second, floor, 1.0, 10);
   nCurve_ = new QLineSeries;
   nCurve_->setName(QStringLiteral("検出力"));
   nCurve_->setPointsVisible(part.points.size() <= 150);
@@ -653,8 +661,6 @@ void PlanView::showPlan(const PlanPart& part) {
   planRisks_->setText(part.risks);
   const double top = part.ps.back();
   const auto axes = addAxes(ocChart_, 0.0, top, 0.0, 1.0, QStringLiteral("不良率 p"), QStringLiteral("P(合格)"));
-  chart_axes::setRoundTicks(axes.first, 0.0, top, 10);
-  chart_axes::setRoundTicks(axes.second, 0.0, 1.0, 10);
   ocCurve_ = new QLineSeries;
   ocCurve_->setName(QStringLiteral("OC曲線"));
   for (std::size_t k = 0; k < part.ps.size(); ++k) {

@@ -36,7 +36,7 @@ class QChartView;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
-class QPushButton;
+class QToolButton;
 class QScatterSeries;
 class QTableWidget;
 
@@ -64,7 +64,7 @@ class PlanView : public QWidget {
   // which keeps its state for the life of the view.
   static constexpr int kBlocks = 3;
   QLabel* answer(int block) const { return blocks_[block].answer; }
-  QPushButton* formulaToggle(int block) const { return blocks_[block].toggle; }
+  QToolButton* formulaToggle(int block) const { return blocks_[block].toggle; }
   QLabel* blockNotes(int block) const { return blocks_[block].notes; }
 
   // The power: its sentence (or which field it waits for), cells 0
@@ -195,7 +195,7 @@ class PlanView : public QWidget {
   QLabel* progress_;
   struct Block {
     QLabel* answer = nullptr;
-    QPushButton* toggle = nullptr;
+    QToolButton* toggle = nullptr;
     QLabel* notes = nullptr;
   };
   Block blocks_[kBlocks];
