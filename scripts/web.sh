@@ -23,7 +23,7 @@ bash scripts/setup.sh web
 # which finds Debian's JavaScript modules (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 build=${WEB_BUILD_DIR:-build-web}
-out=dist/web
+out=${WEB_OUT_DIR:-dist/web}
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 

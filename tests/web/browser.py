@@ -16,7 +16,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-SITE = os.path.join(ROOT, "dist", "web")
+# TOLMAV_SITE: another build of the site (scripts/web.sh with WEB_OUT_DIR).
+SITE = os.environ.get("TOLMAV_SITE", os.path.join(ROOT, "dist", "web"))
 
 # Without these, chromium on a machine with no network waits for services it
 # cannot reach.
