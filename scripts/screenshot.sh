@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png from the real program: starts TOLMAV on a virtual
-# X screen at 96 dpi, types 0.5, Tab, 10, Tab, 5, clicks EXCUTE, photographs
+# X screen at 96 dpi, types 0.5, Tab, 100, Tab, 60 (the coin), clicks EXCUTE, photographs
 # the window, opens the distribution window with Ctrl+D and photographs it
 # (docs/screenshot-distribution.png) and its tab 検定と推定, reached with
 # Ctrl+Tab (docs/screenshot-estimate.png, and scrolled to its intervals and
@@ -30,9 +30,9 @@ if [ "${1:-}" = "--inside-x" ]; then
   sleep 0.5
   xdotool type --delay 40 '0.5'
   xdotool key Tab
-  xdotool type --delay 40 '10'
+  xdotool type --delay 40 '100'
   xdotool key Tab
-  xdotool type --delay 40 '5'
+  xdotool type --delay 40 '60'
   # Client-area pixels: EXCUTE is at 144,64 and EXIT at 72,64, both 57 x 25.
   xdotool mousemove --window "$wid" 172 76 click 1
   sleep 1

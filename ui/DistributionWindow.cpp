@@ -271,7 +271,7 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   chart_ = new QChart;
   chart_->legend()->setAlignment(Qt::AlignTop);
   chartView_ = new QChartView(chart_, page);
-  chartView_->setMinimumSize(480, 320);
+  chartView_->setMinimumSize(480, 290);
   chartView_->setRenderHint(QPainter::Antialiasing);
   layout->addWidget(chartView_);
   chartCaption_ = selectable(page);
@@ -794,7 +794,11 @@ void DistributionWindow::showResults(const Results& results) {
     for (int column = 0; column < 5; ++column) tailCells_[i][column]->setText(results.tails[i][column]);
     tabs::setValue(tailCells_[i][2], results.tails[i][2], results.tailCopies[i]);
   }
-  for (int column = 0; column < 5; ++column) rangeCells_[column]->setText(results.range[column]);
+  // The range's row takes room only while a range is given.
+  for (int column = 0; column < 5; ++column) {
+    rangeCells_[column]->setText(results.range[column]);
+    if (column < 3) rangeCells_[column]->setVisible(!results.range[column].isEmpty());
+  }
   if (!results.rangeCopy.isEmpty()) tabs::setValue(rangeCells_[2], results.range[2], results.rangeCopy);
   moments_->setText(results.moments);
   for (int column = 0; column < 2; ++column) {
