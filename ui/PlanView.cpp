@@ -163,14 +163,18 @@ PlanView::PlanView(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout;
     for (int k = 0; k < names.size(); ++k) {
       grid->addWidget(heading(names[k], this), k, 0);
+      // A value on one line (they are short), whatever room its
+      // expression takes.
       out[k] = selectable(this);
+      out[k]->setWordWrap(false);
       grid->addWidget(out[k], k, 1);
       formulas[k] = selectable(this);
       formulas[k]->setStyleSheet(QStringLiteral("color: #555555;"));
       grid->addWidget(formulas[k], k, 2);
     }
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(2, 3);
+    // The expression right after the widest value of its block.
+    grid->setColumnStretch(2, 1);
+    grid->setHorizontalSpacing(16);
     layout->addLayout(grid);
   };
   auto notes = [&](int k) {
