@@ -664,9 +664,56 @@ class Side {
     return std::nullopt;
   }
 
+  // Blaker's p_value_sign from two tails and a term at each level: with A =
+  // P(X >= r) and F = P(X <= j) of these coordinates, the point is past b_j
+  // when A >= F, past b_{j+1} when A >= F + t(j + 1), and the value is A + F.
+  std::optional<int> blaker_sign(const Point& x, std::int64_t j, int digits) const {
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    const int first = digits <= kLevel1MaxDigits && x.exact ? 1 : 3;
+    const std::pair<int, double> passes[] = {
+        {first, first == 1 ? std::min(truncation_for(1, digits), 0x1p-60) : truncation_for(3, digits)},
+        {3, 0x1p-230}};
+    const Big alpha = Big(numerator(alpha_q_)) / Big(denominator(alpha_q_));
+    for (const auto& [level, truncation] : passes) {
+      const Sum a = tails_at(mirrored_ ? Tails{r_actual(), kNone, -1} : Tails{-1, r_, -1}, x, n_, level, truncation);
+      const Big a_low = a.value * (1 - Big(a.error)), a_high = a.value * (1 + Big(a.error));
+      std::int64_t k = j;
+      std::optional<int> result;
+      for (int i = 0; i < 64 && !result; ++i) {
+        const Sum f = k < 0 ? Sum{}
+                            : tails_at(mirrored_ ? Tails{-1, n_ - k, -1} : Tails{k, kNone, -1}, x, n_, level,
+                                       truncation);
+        const Big f_low = f.value * (1 - Big(f.error)), f_high = f.value * (1 + Big(f.error));
+        if (k >= 0 && a_high < f_low) {
+          --k;  // not past b_k
+          continue;
+        }
+        if (k >= 0 && !(a_low >= f_high)) break;  // undecided
+        if (k >= r_ - 1) {
+          result = 1;  // past the last jump: every outcome counts
+          break;
+        }
+        const Sum t = term_at(x, n_, mirrored_ ? n_ - k - 1 : k + 1);
+        const Big g_low = f_low + t.value * (1 - Big(t.error)), g_high = f_high + t.value * (1 + Big(t.error));
+        if (a_low >= g_high) {
+          ++k;  // past b_{k+1}
+          continue;
+        }
+        if (!(a_high < g_low)) break;
+        const Big slack = Big(0x1p-240);
+        if (a_low + f_low > alpha + slack) result = 1;
+        else if (a_high + f_high < alpha - slack) result = -1;
+        break;
+      }
+      if (result) return result;
+    }
+    return std::nullopt;
+  }
+
   // Whether the p-value at the point (true coordinates) is above alpha
   // (+1) or not (-1), the segment found from j; nothing when undecided.
   std::optional<int> p_value_sign(const Point& x, std::int64_t j, int digits) const {
+    if (method_ == InvertedMethod::kBlaker) return blaker_sign(x, j, digits);
     for (int i = 0; i < 64; ++i) {
       const auto here = past(j, x, digits);
       if (!here) return std::nullopt;
