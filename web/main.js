@@ -239,8 +239,8 @@ function exitProgram() {
   $("Share").hidden = true;
   $("Update").hidden = true;
   $("Ended").hidden = false;
-  $("Dist").hidden = true;
-  $("Test").hidden = true;
+  // Every section below the form, its heading with it.
+  for (const section of document.querySelectorAll("body > details")) section.hidden = true;
   document.title = "TOLMAV";
 }
 

@@ -459,6 +459,25 @@ class FormTest(PageTest):
             self.assertFalse(shown(self.driver, "Progress"))
             self.assertFalse(shown(self.driver, "Box"))
 
+    def test_exit_leaves_only_its_word(self):
+        # Every section, open or closed, goes with its heading: nothing
+        # stands above or below 「TOLMAV は終了しました。」.
+        for opened in ([], ["Dist", "Test", "Plan"]):
+            with self.subTest(opened=opened):
+                self.open(self.server.url)
+                for id_ in opened:
+                    self.driver.find_element(By.CSS_SELECTOR, "#%s > summary" % id_).click()
+                self.click("Button1")
+                if not self.driver.window_handles:
+                    continue
+                wait(self.driver, lambda d: shown(d, "Ended"), 10, "no ended state")
+                standing = self.driver.execute_script("""
+                    return [...document.body.querySelectorAll('*')].filter((e) =>
+                      !e.closest('#Ended') && !e.closest('.offscreen') && !['SCRIPT', 'STYLE', 'LINK'].includes(e.tagName) &&
+                      [...e.getClientRects()].some((b) => b.width > 0 && b.height > 0))
+                      .map((e) => e.id || e.tagName + ' ' + e.textContent.trim().slice(0, 20));""")
+                self.assertEqual(standing, [])
+
 
 class NarrowScreenTest(PageTest):
     width, height = 360, 640
