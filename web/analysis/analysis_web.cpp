@@ -20,7 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "answer_lines.h"
+#include "answer_lines.h"
+#include "approximation.h"
 #include "binomial_test.h"
+#include "chart_axes.h"
+#include "chart_axes.h"
 #include "coverage.h"
 #include "distribution.h"
 #include "engine.h"
@@ -29,6 +34,7 @@
 #include "exact.h"
 #include "field_reader.h"
 #include "intervals.h"
+#include "inverted_tests.h"
 #include "number_display.h"
 #include "plan_texts.h"
 #include "power.h"
@@ -127,6 +133,64 @@ std::string value_json(const analysis::Rounded& value) {
 // A count as the view shows it (grouped by three).
 std::string count_json(std::int64_t count) { return quoted(analysis::shown_count(count)); }
 
+// What a line says after a value whose last digit no evaluation decided.
+constexpr const char* kUnsettledDigit = "（最終桁は最良の評価による）";
+constexpr const char* kUnsettledAnswer = "（判定は最良の評価による）";
+
+// An answer line with its word when its value is not settled.
+std::string answer_line(const std::string& line, bool settled) { return line + (settled ? "" : kUnsettledDigit); }
+
+// A spreadsheet formula and an R expression as {"spreadsheet", "r"}.
+std::string formulas_json(const std::string& spreadsheet, const std::string& r) {
+  return "{\"spreadsheet\":" + quoted(spreadsheet) + ",\"r\":" + quoted(r) + "}";
+}
+
+// The textbook's writing of the library's ASCII steps ("P(Z>=-1.90)",
+// "0.5-0.4772"): ≥, ≤ and = spaced, a minus between numbers spaced as a
+// sign of subtraction, a minus sign before a number written "−" (as the
+// window writes them).
+std::string textbook_math(const std::string& ascii) {
+  std::string out;
+  const auto last_is_operand = [&out] {
+    const std::size_t end = out.find_last_not_of(' ');
+    return end != std::string::npos && ((out[end] >= '0' && out[end] <= '9') || out[end] == ')');
+  };
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    const char c = ascii[i];
+    const bool equal_next = i + 1 < ascii.size() && ascii[i + 1] == '=';
+    if ((c == '>' || c == '<') && equal_next) {
+      out += c == '>' ? " ≥ " : " ≤ ";
+      ++i;
+    } else if (c == '>' || c == '<' || c == '=') {
+      out += std::string(" ") + c + " ";
+    } else if (c == '-') {
+      out += last_is_operand() ? " − " : "−";
+    } else if (c == '+') {
+      out += " + ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A signed value of the approximations as the view shows it.
+std::string signed_shown(const analysis::SignedRounded& value) {
+  if (value.below) return std::string(value.negative ? "−" : "") + "10⁻⁹⁵⁰⁰⁰⁰⁰⁰⁰⁰⁰⁰ 未満";
+  return std::string(value.negative ? "−" : "") + analysis::shown(value.magnitude);
+}
+
+// A relative error as a percentage at the same digits.
+std::string percent_shown(const analysis::SignedRounded& value) {
+  if (value.below) return signed_shown(value);
+  analysis::Rounded percent = value.magnitude;
+  if (percent.kind == analysis::Rounded::Kind::kDigits) percent.exponent += 2;
+  return std::string(value.negative ? "−" : "") + analysis::shown(percent) + "\u00a0%";
+}
+
+// The short form of a value for sentences.
+std::string short_shown(const analysis::Rounded& value) { return analysis::shown_short(value, 4); }
+
 // In the order of tolmav-calc --tails.
 constexpr analysis::Tail kTails[5] = {analysis::Tail::kEqual, analysis::Tail::kBelow, analysis::Tail::kAtMost,
                                       analysis::Tail::kAtLeast, analysis::Tail::kAbove};
@@ -221,9 +285,9 @@ std::optional<TestFields> read_test_fields(Fields& fields, const char* p0_text, 
   return TestFields{*p0, *p1, *alpha};
 }
 
-// The power's answer at n with its words, as tolmav-calc --power gives it.
-std::string power_json(const TestFields& in, std::int32_t n, int digits) {
-  const analysis::Power p = analysis::power(in.p0, in.p1, n, in.alpha, digits);
+// The power's answer at n with its words, as tolmav-calc --power gives it
+// (p the library's power() at n); answer the line the block leads with.
+std::string power_json(const TestFields& in, std::int32_t n, const analysis::Power& p) {
   const std::int64_t k = critical_of(p);
   const analysis::PowerTexts words = analysis::power_texts(in.p0, in.p1, n, in.alpha, k,
                                                            analysis::shown_short(p.region.size),
@@ -235,7 +299,34 @@ std::string power_json(const TestFields& in, std::int32_t n, int digits) {
          quoted(analysis::power_region_text(p.alternative, n, k)) + ",\"size\":" + value_json(p.region.size) +
          ",\"power\":" + value_json(p.power) + ",\"settled\":" + (p.settled ? "true" : "false") +
          ",\"criticalR\":" + quoted(words.critical_r) + ",\"sizeR\":" + quoted(words.size_r) +
-         ",\"powerR\":" + quoted(words.power_r) + ",\"summary\":" + quoted(words.summary) + "}";
+         ",\"powerR\":" + quoted(words.power_r) + ",\"summary\":" + quoted(words.summary) +
+         ",\"answer\":" + quoted(analysis::power_answer(p.power, n, in.p0, in.p1, in.alpha)) + "}";
+}
+
+// Round ticks (chart_axes.h) from lo to hi as {"values":[...],"labels":[...]}.
+std::string ticks_json(double lo, double hi, int intervals) {
+  const analysis::Ticks ticks = analysis::round_ticks(lo, hi, intervals);
+  return "{\"values\":" + doubles_json(ticks.values) + ",\"labels\":" + texts_json(ticks.labels) + "}";
+}
+
+// What a chart of 検出力と抜取検査 draws besides its curve: round ticks for x
+// from x_lo to x_hi (at most 10 intervals, or 5 on a narrow chart) and for y
+// from y_lo to 1 (at most 5, as the window's), and the shared palette.
+std::string plan_chart_json(double x_lo, double x_hi, double y_lo) {
+  namespace colour = analysis::chart_colour;
+  return ",\"xTicks\":" + ticks_json(x_lo, x_hi, 10) + ",\"xTicksNarrow\":" + ticks_json(x_lo, x_hi, 5) +
+         ",\"yTicks\":" + ticks_json(y_lo, 1.0, 5) + ",\"colours\":{\"curve\":" + quoted(colour::kCurve) +
+         ",\"mark\":" + quoted(colour::kMark) + ",\"level\":" + quoted(colour::kLevel) +
+         ",\"nullP\":" + quoted(colour::kNullP) + ",\"alternativeP\":" + quoted(colour::kAlternativeP) + "}";
+}
+
+// The normal-approximation formula's n beside the exact n, as the window
+// writes it.
+std::string approximation_text(std::int64_t approximation, std::int64_t exact) {
+  if (approximation == 0) return "なし（公式の z が倍精度の範囲を超えます）";
+  if (approximation == exact) return analysis::shown_count(approximation) + "（この場合は正確な n と同じ）";
+  return analysis::shown_count(approximation) + "（正確な n より " + analysis::shown_count(std::llabs(approximation - exact)) +
+         (approximation < exact ? " 小さい）" : " 大きい）");
 }
 
 // p and n of 分布と確率, each at its field.
@@ -298,20 +389,38 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_tails(const char* p_text, const char* n_
     const int digits = digits_of(digits_text);
     const auto r = static_cast<std::int32_t>(*r_read);
     std::string tails;
-    for (const analysis::Tail tail : kTails) {
-      const analysis::QuestionTexts words = analysis::tail_texts(tail, in->p, in->n, r);
+    analysis::Rounded values[5];
+    for (int k = 0; k < 5; ++k) {
+      const analysis::QuestionTexts words = analysis::tail_texts(kTails[k], in->p, in->n, r);
+      values[k] = analysis::tail_probability(in->p, in->n, r, kTails[k], digits);
       if (!tails.empty()) tails += ",";
       tails += "{\"caption\":" + quoted(words.caption) + ",\"symbol\":" + quoted(words.symbol) +
-               ",\"value\":" + value_json(analysis::tail_probability(in->p, in->n, r, tail, digits)) +
+               ",\"value\":" + value_json(values[k]) +
                ",\"spreadsheet\":" + quoted(words.spreadsheet) + ",\"r\":" + quoted(words.r) + "}";
     }
+    // The answer: the tail asked about for r (at or above r from the mean
+    // up, else at or below), then P(X = r).
+    const analysis::Tail asked = analysis::asked_tail(in->p, in->n, r);
+    const int asked_at = asked == analysis::Tail::kAtLeast ? 3 : 2;
+    const std::string answers =
+        texts_json({answer_line(analysis::tail_answer(asked, r, values[asked_at]), values[asked_at].settled),
+                    answer_line(analysis::tail_answer(analysis::Tail::kEqual, r, values[0]), values[0].settled)});
     const analysis::Moments m = analysis::moments(in->p, in->n, digits);
     const auto mode = [](std::int64_t i) { return count_json(i); };
+    const std::string p_short = analysis::shortest_text(in->p);
+    const std::string n_count = std::to_string(in->n);
+    const std::string moment_formulas =
+        "{\"mean\":" + formulas_json("=" + n_count + "*" + p_short, n_count + " * " + p_short) +
+        ",\"variance\":" + formulas_json("=" + n_count + "*" + p_short + "*(1-" + p_short + ")",
+                                          n_count + " * " + p_short + " * (1 - " + p_short + ")") +
+        ",\"sd\":" + formulas_json("=SQRT(" + n_count + "*" + p_short + "*(1-" + p_short + "))",
+                                    "sqrt(" + n_count + " * " + p_short + " * (1 - " + p_short + "))") + "}";
     return "{\"p\":" + quoted(analysis::shown_double(in->p)) + ",\"n\":" + std::to_string(in->n) +
            ",\"r\":" + std::to_string(r) + ",\"digits\":" + std::to_string(digits) + ",\"tails\":[" + tails +
-           "],\"mean\":" + value_json(m.mean) + ",\"variance\":" + value_json(m.variance) +
+           "],\"answers\":" + answers + ",\"asked\":" + std::to_string(asked_at) +
+           ",\"mean\":" + value_json(m.mean) + ",\"variance\":" + value_json(m.variance) +
            ",\"sd\":" + value_json(m.standard_deviation) + ",\"modeLow\":" + mode(m.mode_low) +
-           ",\"modeHigh\":" + mode(m.mode_high) + "}";
+           ",\"modeHigh\":" + mode(m.mode_high) + ",\"momentFormulas\":" + moment_formulas + "}";
   });
 }
 
@@ -323,8 +432,12 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_range(const char* p_text, const char* n_
     const std::optional<DistFields> in = read_p_and_n(fields, p_text, n_text);
     const std::optional<Range> range = read_range(fields, a_text, b_text);
     if (!in || !range) return fields.json();
-    return "{\"a\":" + count_json(range->a) + ",\"b\":" + count_json(range->b) + ",\"value\":" +
-           value_json(analysis::probability_between(in->p, in->n, range->a, range->b, digits_of(digits_text))) + "}";
+    const analysis::Rounded value = analysis::probability_between(in->p, in->n, range->a, range->b, digits_of(digits_text));
+    const analysis::QuestionTexts words = analysis::range_texts(in->p, in->n, range->a, range->b);
+    return "{\"a\":" + count_json(range->a) + ",\"b\":" + count_json(range->b) + ",\"value\":" + value_json(value) +
+           ",\"answer\":" + quoted(answer_line(analysis::range_answer(range->a, range->b, value), value.settled)) +
+           ",\"caption\":" + quoted(words.caption) + ",\"symbol\":" + quoted(words.symbol) +
+           ",\"spreadsheet\":" + quoted(words.spreadsheet) + ",\"r\":" + quoted(words.r) + "}";
   });
 }
 
@@ -380,11 +493,20 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_quantile(const char* p_text, const char*
   return guarded([&] {
     Fields fields;
     const std::optional<DistFields> in = read_p_and_n(fields, p_text, n_text);
-    const std::optional<double> alpha = fields.probability(alpha_text, "α", "DAlpha", analysis::Bounds::kOpenClosed);
+    const std::optional<double> alpha =
+        fields.probability(alpha_text, "累積確率の水準", "DAlpha", analysis::Bounds::kOpenClosed);
     if (!in || !alpha) return fields.json();
     const analysis::Answer a = analysis::lower_quantile(in->p, in->n, *alpha);
+    const std::string level = analysis::shortest_text(*alpha);
+    const std::string p_short = analysis::shortest_text(in->p);
+    const std::string n_count = std::to_string(in->n);
     return "{\"k\":" + std::to_string(a.value) + ",\"kShown\":" + count_json(a.value) +
-           ",\"alpha\":" + quoted(analysis::shown_double(*alpha)) + ",\"settled\":" + (a.settled ? "true" : "false") + "}";
+           ",\"alpha\":" + quoted(analysis::shown_double(*alpha)) + ",\"settled\":" + (a.settled ? "true" : "false") +
+           ",\"caption\":" + quoted("下側分位点（P(X ≤ k) ≥ 累積確率の水準 " + analysis::shown_double(*alpha) +
+                                     " となる最小の k）: k = ") +
+           ",\"note\":" + quoted(a.settled ? "" : kUnsettledAnswer) +
+           ",\"formulas\":" + formulas_json("=BINOM.INV(" + n_count + "," + p_short + "," + level + ")",
+                                             "qbinom(" + level + ", " + n_count + ", " + p_short + ")") + "}";
   });
 }
 
@@ -401,13 +523,248 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_trials(const char* p_text, const char* r
     } else {
       k = fields.count(k_text, "k", "DK", analysis::CountBounds{1, kIntMax, ""});
     }
-    const std::optional<double> target = fields.probability(target_text, "目標", "DTarget", analysis::Bounds::kOpen);
+    const std::optional<double> target =
+        fields.probability(target_text, "目標の確率", "DTarget", analysis::Bounds::kOpen);
     if (!p || !k || !target) return fields.json();
     const analysis::Answer a = analysis::trials_needed(*p, *k, *target);
+    const std::string target_shown = analysis::shown_double(*target);
+    std::string words;
+    if (!a.found) {
+      words = ",\"caption\":" + quoted("n が " + analysis::shown_count(kIntMax) + " までは P(X ≥ " +
+                                        analysis::shown_count(*k) + ") が目標の確率 " + target_shown + " に届きません");
+    } else {
+      // P(X >= k) at the n found, to check it.
+      const analysis::QuestionTexts check =
+          analysis::tail_texts(analysis::Tail::kAtLeast, *p, static_cast<std::int32_t>(a.value), *k);
+      words = ",\"caption\":" + quoted("必要な試行回数（P(X ≥ " + analysis::shown_count(*k) + ") ≥ 目標の確率 " +
+                                        target_shown + " となる最小の n）: n = ") +
+              ",\"formulas\":" + formulas_json(check.spreadsheet, check.r);
+    }
     return "{\"found\":" + std::string(a.found ? "true" : "false") + ",\"n\":" + std::to_string(a.value) +
            ",\"nShown\":" + count_json(a.value) + ",\"k\":" + std::to_string(*k) + ",\"kShown\":" + count_json(*k) +
-           ",\"target\":" + quoted(analysis::shown_double(*target)) + ",\"settled\":" + (a.settled ? "true" : "false") +
-           "}";
+           ",\"target\":" + quoted(target_shown) + ",\"settled\":" + (a.settled ? "true" : "false") +
+           ",\"note\":" + quoted(a.settled ? "" : kUnsettledAnswer) + words + "}";
+  });
+}
+
+// The chart of P(X = i) for a drawing `width_text` CSS pixels wide (the
+// section's SVG, one unit a pixel): the bars where the probability is
+// (distribution_bars, r and the range's ends kept), each [from, to,
+// probability, asked (i <= r, or inside a..b), labelled], their labels
+// every k-th (label_every with the bar's width and the widest label's),
+// round y ticks from 0, the normal density times the group's width over
+// them ([u, height], u in bars from the first bar's left edge), the
+// Poisson bars when `poisson_text` is "1", r's place, the caption and the
+// palette.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_bars(const char* p_text, const char* n_text, const char* r_text,
+                                             const char* a_text, const char* b_text, const char* width_text,
+                                             const char* poisson_text) {
+  return guarded([&] {
+    Fields fields;
+    const std::optional<DistFields> in = read_p_and_n(fields, p_text, n_text);
+    const std::optional<std::int64_t> r_read = fields.count(r_text, "r", "DR", kOutcomes);
+    const bool ranged = !blank(a_text) || !blank(b_text);
+    const std::optional<Range> range = ranged ? read_range(fields, a_text, b_text) : std::optional<Range>(Range{});
+    if (!in || !r_read || !range) return fields.json();
+    const double p = in->p;
+    const std::int32_t n = in->n;
+    const std::int64_t r = *r_read;
+    // The plot: the drawing less the y labels' room at the left and a margin.
+    const double width = std::clamp(tolmav::parse_int32(width_text), 240, 4000);
+    constexpr double kLeft = 58.0;
+    constexpr double kRight = 10.0;
+    const double plot = width - kLeft - kRight;
+    // At most one bar every 6 pixels, and at most 100 (the window's).
+    const int max_bars = std::clamp(static_cast<int>(plot / 6.0), 2, 100);
+    std::vector<std::int64_t> keep = {r};
+    if (ranged) keep.insert(keep.end(), {range->a, range->b});
+    const analysis::DistributionBars chart = analysis::distribution_bars(p, n, keep, max_bars);
+    const auto count = static_cast<std::int64_t>(chart.bars.size());
+    const std::int64_t group = chart.group;
+    // A few bars stay narrow: no bar takes more than a tenth of the plot.
+    constexpr double kFewestSlots = 10.0;
+    const double slot = count > 0 ? plot / static_cast<double>(count) : plot;
+    const double bar_width = 0.9 * slot * std::min(1.0, static_cast<double>(count) / kFewestSlots);
+    // The labels: 12 px digits about 7 px wide, a comma 4, a gap of 10.
+    double widest = 0.0;
+    for (const analysis::DistributionBar& bar : chart.bars) {
+      const std::string label = analysis::shown_count(bar.from);
+      double w = 10.0;
+      for (const char c : label) w += c == ',' ? 4.0 : 7.0;
+      widest = std::max(widest, w);
+    }
+    const std::int64_t every = analysis::label_every(slot, widest);
+    const std::int64_t first_group = group > 0 ? chart.first / group : 0;
+    const double lambda = static_cast<double>(n) * p;
+    const bool poisson = std::string(poisson_text) == "1";
+    double highest = chart.tallest;
+    std::string bars;
+    // A few bars none of whose groups is a multiple of k (p = 0 or 1): the
+    // first keeps its label.
+    bool none_labelled = true;
+    for (std::int64_t j = 0; j < count; ++j) none_labelled = none_labelled && (first_group + j) % every != 0;
+    std::vector<double> poisson_heights;
+    for (std::int64_t j = 0; j < count; ++j) {
+      const analysis::DistributionBar& bar = chart.bars[static_cast<std::size_t>(j)];
+      const bool asked = ranged ? range->a <= bar.from && bar.to <= range->b : bar.to <= r;
+      const bool labelled = (first_group + j) % every == 0 || (none_labelled && j == 0);
+      bars += std::string(bars.empty() ? "" : ",") + "[" + std::to_string(bar.from) + "," + std::to_string(bar.to) + "," +
+              cformat("%.9g", std::isfinite(bar.probability) ? bar.probability : 0.0) + "," + (asked ? "1" : "0") + "," +
+              (labelled ? "1" : "0") + "," + count_json(bar.from) + "]";
+      if (poisson) {
+        // P(Y = v) of Y ~ Po(lambda) summed over the bar, as doubles for the
+        // picture: only the outcomes within 40 standard deviations of
+        // lambda (and ten more) have terms a double holds.
+        const double reach = 40.0 * std::sqrt(lambda) + 10.0;
+        const auto low = std::max<std::int64_t>(bar.from, static_cast<std::int64_t>(std::max(0.0, std::floor(lambda - reach))));
+        const auto high = std::min<std::int64_t>(bar.to, static_cast<std::int64_t>(std::ceil(lambda + reach)));
+        double sum = 0.0;
+        for (std::int64_t v = low; v <= high; ++v) {
+          if (lambda <= 0.0) {
+            sum += v == 0 ? 1.0 : 0.0;
+          } else {
+            int sign = 0;
+            sum += std::exp(static_cast<double>(v) * std::log(lambda) - lambda -
+                            lgamma_r(static_cast<double>(v) + 1.0, &sign));
+          }
+        }
+        poisson_heights.push_back(std::isfinite(sum) ? sum : 0.0);
+        highest = std::max(highest, poisson_heights.back());
+      }
+    }
+    // The normal density times the group's width: a group's probability
+    // under the curve, to the bars' scale.
+    const analysis::Moments m = analysis::moments(p, n, 4);
+    const double variance = lambda * (1.0 - p);
+    std::string curve;
+    if (variance > 0.0 && count > 0) {
+      constexpr int kPoints = 300;
+      const double sd = std::sqrt(variance);
+      const double from = static_cast<double>(chart.first) - 0.5;
+      const double to = static_cast<double>(chart.last) + 0.5;
+      double top = 0.0;
+      for (int k = 0; k <= kPoints; ++k) {
+        const double v = from + (to - from) * k / kPoints;
+        const double z = (v - lambda) / sd;
+        const double height = std::exp(-0.5 * z * z) / (sd * std::sqrt(2.0 * M_PI)) * static_cast<double>(group);
+        top = std::max(top, height);
+        curve += (curve.empty() ? "" : ",") + cformat("[%.6g,%.6g]", (v - from) / static_cast<double>(group), height);
+      }
+      // The axis takes in the curve's top unless the curve is far sharper
+      // than the bars (a variance below the group's width); it is then cut
+      // at the axis's top.
+      if (top <= 1.5 * highest) highest = std::max(highest, top);
+    }
+    const analysis::Ticks ticks = analysis::round_ticks(0.0, highest > 0.0 ? highest : 1.0, 5);
+    const bool r_shown = count > 0 && chart.first <= r && r <= chart.last;
+    const double r_at = (static_cast<double>(r) - static_cast<double>(chart.first) + 0.5) / static_cast<double>(group);
+    std::string title = ranged ? "P(X = i)（色の濃い棒は " + analysis::shown_count(range->a) + " ≤ i ≤ " +
+                                     analysis::shown_count(range->b) + "）"
+                               : "P(X = i)（色の濃い棒は i ≤ " + analysis::shown_count(r) + "）";
+    return "{\"width\":" + cformat("%.0f", width) + ",\"left\":" + cformat("%.0f", kLeft) + ",\"plot\":" +
+           cformat("%.6g", plot) + ",\"slot\":" + cformat("%.6g", slot) + ",\"barWidth\":" + cformat("%.6g", bar_width) +
+           ",\"every\":" + std::to_string(every) + ",\"group\":" + std::to_string(group) +
+           ",\"first\":" + std::to_string(chart.first) + ",\"last\":" + std::to_string(chart.last) +
+           ",\"leftOut\":" + std::to_string(chart.left_out) + ",\"tallest\":" + cformat("%.9g", chart.tallest) +
+           ",\"bars\":[" + bars + "],\"poisson\":" + doubles_json(poisson_heights) + ",\"curve\":[" + curve +
+           "],\"ticks\":" + doubles_json(ticks.values) + ",\"tickLabels\":" + texts_json(ticks.labels) +
+           ",\"r\":" + std::to_string(r) + ",\"rShown\":" + (r_shown ? "true" : "false") +
+           ",\"rAt\":" + cformat("%.9g", r_at) + ",\"rName\":" + quoted("r = " + analysis::shown_count(r)) +
+           ",\"title\":" + quoted(title) + ",\"caption\":" + quoted(analysis::bars_caption(chart)) +
+           ",\"barsName\":" + quoted(group > 1 ? "P(X = i) の和" : "P(X = i)") +
+           ",\"curveName\":" + quoted(variance > 0.0 ? "正規分布 N(" + short_shown(m.mean) + ", " + short_shown(m.variance) + ")" : "") +
+           ",\"poissonName\":" + quoted("ポアソン分布 Po(" + short_shown(m.mean) + ")") +
+           ",\"colours\":{\"bar\":" + quoted(analysis::chart_colour::kBar) +
+           ",\"asked\":" + quoted(analysis::chart_colour::kBarAsked) + ",\"mark\":" + quoted(analysis::chart_colour::kMark) +
+           ",\"approximation\":" + quoted(analysis::chart_colour::kApproximation) + "}}";
+  });
+}
+
+// The textbook's approximations of the probability the section leads with
+// (P(a <= X <= b) with a range, else the tail asked about for r): its
+// answer line, the normal one without and with the continuity correction
+// and the Poisson one with their absolute and relative errors, the
+// textbook's steps with the table's four decimals, and the rule of thumb
+// (or why there is no normal approximation).
+EMSCRIPTEN_KEEPALIVE const char* tolmav_approximation(const char* p_text, const char* n_text, const char* r_text,
+                                                      const char* a_text, const char* b_text,
+                                                      const char* digits_text) {
+  return guarded([&] {
+    Fields fields;
+    const std::optional<DistFields> in = read_p_and_n(fields, p_text, n_text);
+    const std::optional<std::int64_t> r_read = fields.count(r_text, "r", "DR", kOutcomes);
+    const bool ranged = !blank(a_text) || !blank(b_text);
+    const std::optional<Range> range = ranged ? read_range(fields, a_text, b_text) : std::optional<Range>(Range{});
+    if (!in || !r_read || !range) return fields.json();
+    const int digits = digits_of(digits_text);
+    const double p = in->p;
+    const std::int32_t n = in->n;
+    const std::int64_t r = *r_read;
+    const analysis::Tail asked = analysis::asked_tail(p, n, r);
+    const analysis::Approximations approximation = ranged ? analysis::approximate_range(p, n, range->a, range->b, digits)
+                                                          : analysis::approximate_tail(p, n, r, asked, digits);
+    const std::string symbol = ranged ? analysis::range_texts(p, n, range->a, range->b).symbol
+                                      : analysis::tail_texts(asked, p, n, r).symbol;
+    const analysis::Approximation* rows[3] = {&approximation.normal, &approximation.normal_corrected,
+                                              &approximation.poisson};
+    const char* names[3] = {"正規分布", "正規分布（半整数補正）", "ポアソン分布"};
+    std::string table;
+    for (int row = 0; row < 3; ++row) {
+      table += std::string(table.empty() ? "" : ",") + "{\"name\":" + quoted(names[row]) +
+               ",\"available\":" + (rows[row]->available ? "true" : "false");
+      if (rows[row]->available) {
+        table += ",\"value\":" + quoted(signed_shown(rows[row]->value)) +
+                 ",\"valueText\":" + quoted(analysis::format(rows[row]->value)) +
+                 ",\"absolute\":" + quoted(signed_shown(rows[row]->absolute_error)) +
+                 ",\"relative\":" + quoted(rows[row]->has_relative ? percent_shown(rows[row]->relative_error)
+                                                                    : std::string("なし（正確な値が 0）"));
+      } else {
+        table += ",\"value\":" + quoted("なし");
+      }
+      table += "}";
+    }
+    const std::string exact = "（正確な値 " + short_shown(approximation.exact) + "）";
+    const std::string poisson = "ポアソン分布で " + short_shown(approximation.poisson.value.magnitude);
+    std::string answer;
+    std::vector<std::string> steps;
+    std::string rule;
+    if (approximation.normal_available) {
+      answer = symbol + " を正規分布で近似すると " + short_shown(approximation.normal.value.magnitude) + "、半整数補正で " +
+               short_shown(approximation.normal_corrected.value.magnitude) + "、" + poisson + exact;
+      const analysis::Moments m = analysis::moments(p, n, digits);
+      const std::string mean = analysis::shown(m.mean);
+      const std::string variance = analysis::shown(m.variance);
+      steps.push_back("z = (x − np) / √(np(1 − p))、np = " + mean + "、np(1 − p) = " + variance);
+      const auto step_line = [&](const std::string& name, const analysis::TextbookSteps& step) {
+        if (!step.available) return;
+        const auto z_line = [&](const analysis::TableEnd& end) {
+          return "x = " + textbook_math(end.x) + " で z = (" + textbook_math(end.x) + " − " + mean + ") / √" + variance +
+                 " = " + textbook_math(end.z_table);
+        };
+        const auto unsigned_z = [](std::string z) {
+          return z.size() > 0 && z[0] == '-' ? z.substr(1) : z;
+        };
+        std::string ends = z_line(step.low);
+        std::string from_table = "u(" + unsigned_z(step.low.z_table) + ") = " + step.low.u;
+        if (step.two_ends) {
+          ends += "、" + z_line(step.high);
+          from_table += "、u(" + unsigned_z(step.high.z_table) + ") = " + step.high.u;
+        }
+        steps.push_back(name + "：" + ends + "。" + symbol + " ≒ " + textbook_math(step.event) + " = " +
+                        textbook_math(step.working) + " = " + step.answer + "（正規分布表の " + from_table + "）");
+      };
+      step_line("補正なし", approximation.steps);
+      step_line("半整数補正", approximation.steps_corrected);
+      steps.push_back("u(z) は正規分布表の値 P(0 ≤ Z ≤ z) です。");
+      rule = analysis::rule_of_thumb_sentence(approximation.rule);
+    } else {
+      answer = symbol + " は " + poisson + exact;
+      rule = analysis::no_normal_sentence();
+    }
+    if (!approximation.settled) answer += kUnsettledDigit;
+    return "{\"answer\":" + quoted(answer) + ",\"exact\":" + value_json(approximation.exact) +
+           ",\"normalAvailable\":" + (approximation.normal_available ? "true" : "false") + ",\"rows\":[" + table +
+           "],\"steps\":" + texts_json(steps) + ",\"rule\":" + quoted(rule) + "}";
   });
 }
 
@@ -453,6 +810,80 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_compare(const char* p_text, const char* 
   });
 }
 
+}  // extern "C"
+
+namespace {
+
+// ---- 検定と推定's helpers (tolmav_estimate_*, tolmav_coverage)
+
+// A signed value (a z, a z-test's p-value) as {"text", "shown"}.
+std::string est_signed_json(const analysis::SignedRounded& value) {
+  std::string shown;
+  if (value.below) {
+    shown = value.negative ? "−10⁻⁹⁵⁰⁰⁰⁰⁰⁰⁰⁰⁰⁰ より大きい負の数" : "10⁻⁹⁵⁰⁰⁰⁰⁰⁰⁰⁰⁰⁰ 未満";
+  } else {
+    shown = std::string(value.negative ? "−" : "") + analysis::shown(value.magnitude);
+  }
+  return "{\"text\":" + quoted(analysis::format(value)) + ",\"shown\":" + quoted(shown) + "}";
+}
+
+// The machine form of a rounded value as a double (the mid-p decisions:
+// the mid-p test has no region of its own).
+double est_double(const analysis::Rounded& value) { return std::strtod(analysis::format(value).c_str(), nullptr); }
+
+// The names of mid-p, Sterne and Blaker in the table (R and spreadsheets
+// have no function for them).
+constexpr const char* kInvertedNames[3][2] = {
+    {"mid-p", "mid-p (Lancaster)"}, {"スターン", "Sterne"}, {"ブレイカー", "Blaker"}};
+
+// Beyond this n the coverage of mid-p, Sterne and Blaker is not computed:
+// each p sums P(X = r) over some 80 standard deviations of r, seconds a
+// curve at n = 2^31 - 1 (the window draws the same).
+constexpr std::int32_t kInvertedCoverageLimit = 10'000'000;
+
+// The three mid-p values' R expressions and spreadsheet formulas for r of n
+// and p0: the lower, the upper, the two-sided.
+struct MidPForms {
+  std::string r[3];
+  std::string sheet[3];
+};
+MidPForms est_mid_p_forms(double p0, std::int32_t n, std::int64_t r) {
+  const std::string P = analysis::shortest_text(p0), N = std::to_string(n), R = std::to_string(r),
+                    R1 = std::to_string(r - 1);
+  const std::string half = "dbinom(" + R + ", " + N + ", " + P + ")/2";
+  const std::string sheet_half = "BINOM.DIST(" + R + "," + N + "," + P + ",FALSE)/2";
+  MidPForms out;
+  out.r[0] = "pbinom(" + R1 + ", " + N + ", " + P + ") + " + half;
+  out.r[1] = "pbinom(" + R + ", " + N + ", " + P + ", lower.tail = FALSE) + " + half;
+  out.r[2] = "min(1, 2 * min(" + out.r[0] + ", " + out.r[1] + "))";
+  // BINOM.DIST does not take -1: at r = 0 the lower part is the half term alone.
+  const std::string lower = r == 0 ? sheet_half : "BINOM.DIST(" + R1 + "," + N + "," + P + ",TRUE)+" + sheet_half;
+  const std::string upper = "1-BINOM.DIST(" + R + "," + N + "," + P + ",TRUE)+" + sheet_half;
+  out.sheet[0] = "=" + lower;
+  out.sheet[1] = "=" + upper;
+  out.sheet[2] = "=MIN(1,2*MIN(" + lower + "," + upper + "))";
+  return out;
+}
+
+// Ticks as {"values": [...], "labels": [...]}.
+std::string est_ticks_json(const analysis::Ticks& ticks) {
+  std::string values;
+  for (const double v : ticks.values) values += (values.empty() ? "" : ",") + cformat("%.12g", v);
+  return "{\"values\":[" + values + "],\"labels\":" + texts_json(ticks.labels) + "}";
+}
+
+// The charts' palette (chart_colour), the window's.
+std::string est_colours_json() {
+  namespace colour = analysis::chart_colour;
+  return std::string("{\"bar\":") + quoted(colour::kBar) + ",\"barAsked\":" + quoted(colour::kBarAsked) +
+         ",\"mark\":" + quoted(colour::kMark) + ",\"curve\":" + quoted(colour::kCurve) +
+         ",\"faint\":" + quoted(colour::kFaint) + ",\"level\":" + quoted(colour::kLevel) + "}";
+}
+
+}  // namespace
+
+extern "C" {
+
 // The test of p = p0 for r of n at level alpha: the hypotheses, the four
 // p-values with their forms elsewhere and decisions, each test's rejection
 // region, and the bars of B(n, p0) with the two-sided exact region.
@@ -496,24 +927,203 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_test(const char* n_text, const 
                  ",\"decision\":" + quoted(analysis::decision_text(which, rejected, p0, alpha)) +
                  ",\"region\":" + region_json(n, region) + "}";
     }
-    const analysis::NullChart chart = analysis::null_chart(p0, n, r, regions[2].low_end, regions[2].high_start, kNullBars);
-    std::string bars;
-    for (const analysis::NullBar& bar : chart.bars) {
-      if (!bars.empty()) bars += ",";
-      const double height = std::isfinite(bar.height) ? bar.height : 0.0;
-      bars += "[" + std::to_string(bar.i) + "," + cformat("%.6g", height) + "," + (bar.rejected ? "1" : "0") + "]";
+    // The mid-p values, decided by the value itself (it has no region).
+    const analysis::MidPTest mid = analysis::mid_p_test(p0, n, r, digits);
+    const analysis::MidPTest fine = analysis::mid_p_test(p0, n, r, analysis::kMaxDigits);
+    const analysis::Rounded* mid_values[3] = {&mid.less, &mid.greater, &mid.two_sided};
+    const analysis::Rounded* fine_values[3] = {&fine.less, &fine.greater, &fine.two_sided};
+    const std::string rc = analysis::shown_count(r), p0_shown = analysis::shown_double(p0);
+    const std::string mid_captions[3] = {"mid-p 片側 P(X < " + rc + ") + P(X = " + rc + ")/2",
+                                         "mid-p 片側 P(X > " + rc + ") + P(X = " + rc + ")/2",
+                                         "mid-p 両側（片側の小さいほうの 2 倍）"};
+    const std::string mid_alternatives[3] = {"p < " + p0_shown, "p > " + p0_shown, "p ≠ " + p0_shown};
+    const MidPForms forms = est_mid_p_forms(p0, n, r);
+    const char* mid_keys[3] = {"mid-p-less", "mid-p-greater", "mid-p-two-sided"};
+    std::string midp;
+    for (int k = 0; k < 3; ++k) {
+      const bool rejected = est_double(*fine_values[k]) <= alpha;
+      midp += std::string(midp.empty() ? "" : ",") + "{\"key\":" + quoted(mid_keys[k]) +
+              ",\"caption\":" + quoted(mid_captions[k]) + ",\"alternative\":" + quoted(mid_alternatives[k]) +
+              ",\"value\":" + value_json(*mid_values[k]) + ",\"r\":" + quoted(forms.r[k]) +
+              ",\"spreadsheet\":" + quoted(forms.sheet[k]) + ",\"rejected\":" + (rejected ? "true" : "false") +
+              ",\"decision\":" + quoted(analysis::decision_text(analysis::kPValues[k], rejected, p0, alpha)) +
+              ",\"region\":" + quoted("（p 値と α で判断）") + "}";
     }
+    // The textbook's z-test beside the exact test, and the sentence where
+    // the two decide otherwise.
+    const analysis::ZTest z = analysis::z_test(p0, n, r, alpha, digits);
+    const analysis::ExactComparison comparison = analysis::compare_with_exact(z, test, p0, n, r, alpha);
+    std::string ztest = "{\"available\":" + std::string(z.available ? "true" : "false");
+    if (!z.available) {
+      ztest += ",\"sentence\":" + quoted(analysis::no_normal_sentence());
+    } else {
+      const std::string prop = "prop.test(" + std::to_string(r) + ", " + std::to_string(n) + ", " +
+                               analysis::shortest_text(p0);
+      // R's prop.test is this z-test (its statistic is z squared); its
+      // one-sided corrected values move r toward np0 rather than as here.
+      const std::string rs[3][2] = {{prop + ", alternative = \"less\", correct = FALSE)$p.value", ""},
+                                    {prop + ", alternative = \"greater\", correct = FALSE)$p.value", ""},
+                                    {prop + ", correct = FALSE)$p.value", prop + ")$p.value"}};
+      const analysis::SignedRounded* zv[3][2] = {{&z.less, &z.less_corrected},
+                                                {&z.greater, &z.greater_corrected},
+                                                {&z.two_sided, &z.two_sided_corrected}};
+      const bool rejected[3][2] = {{z.reject_less, z.reject_less_corrected},
+                                   {z.reject_greater, z.reject_greater_corrected},
+                                   {z.reject_two_sided, z.reject_two_sided_corrected}};
+      const char* captions[3] = {"片側 p < p0", "片側 p > p0", "両側"};
+      std::string rows;
+      for (int row = 0; row < 3; ++row) {
+        rows += std::string(rows.empty() ? "" : ",") + "{\"caption\":" + quoted(captions[row]);
+        for (int c = 0; c < 2; ++c) {
+          rows += std::string(c == 0 ? ",\"plain\":" : ",\"corrected\":") + "{\"value\":" + est_signed_json(*zv[row][c]) +
+                  ",\"rejected\":" + (rejected[row][c] ? "true" : "false") + ",\"decision\":" +
+                  quoted(rejected[row][c] ? "≤ " + analysis::shown_double(alpha) + "：棄却"
+                                          : "＞ " + analysis::shown_double(alpha) + "：棄却しない") +
+                  ",\"r\":" + quoted(rs[row][c]) + "}";
+        }
+        rows += "}";
+      }
+      ztest += ",\"z\":" + est_signed_json(z.z) + ",\"zCorrected\":" + est_signed_json(z.z_corrected) +
+               ",\"rows\":[" + rows + "]";
+    }
+    const bool says = !comparison.available || comparison.differs || comparison.differs_corrected;
+    ztest += ",\"differs\":" + std::string(comparison.differs ? "true" : "false") +
+             ",\"differsCorrected\":" + (comparison.differs_corrected ? "true" : "false") +
+             ",\"comparison\":" + quoted(says ? analysis::comparison_sentence(z, test, comparison, p0, alpha) : "") + "}";
     return "{\"n\":" + std::to_string(n) + ",\"nShown\":" + count_json(n) + ",\"r\":" + std::to_string(r) +
            ",\"rShown\":" + count_json(r) + ",\"p0\":" + quoted(analysis::shown_double(p0)) +
            ",\"alpha\":" + quoted(analysis::shown_double(alpha)) + ",\"hypothesis\":" + quoted(analysis::null_hypothesis(p0)) +
-           ",\"pvalues\":[" + pvalues + "],\"settled\":" + (test.settled ? "true" : "false") +
-           ",\"step\":" + std::to_string(chart.step) + ",\"rInside\":" + (chart.r_inside ? "true" : "false") +
-           ",\"bars\":[" + bars + "],\"notes\":" + texts_json(analysis::test_notes()) + "}";
+           ",\"answer\":" + quoted(analysis::test_answer(test.two_sided, p0, alpha, inside(r, regions[2]))) +
+           ",\"pvalues\":[" + pvalues + "],\"midp\":[" + midp + "],\"settled\":" + (test.settled ? "true" : "false") +
+           ",\"ztest\":" + ztest + ",\"notes\":" + texts_json(analysis::test_notes()) + "}";
   });
 }
 
-// The point estimate, z and the six intervals at level L with their names,
-// forms elsewhere and notes.
+// The chart of B(n, p0) for the test of p = p0 at alpha, `width_text` CSS
+// pixels wide: the bars where its probability is (distribution_bars, r and
+// the two-sided region's edges kept in), those of the region marked, the
+// bar of r, round y ticks from 0, every k-th bar labelled so that no two
+// labels overlap at that width, and the caption's words.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_chart(const char* n_text, const char* r_text, const char* p0_text,
+                                                       const char* alpha_text, const char* width_text) {
+  return guarded([&] {
+    Fields fields;
+    const std::optional<Counts> counts = read_counts(fields, n_text, r_text);
+    const std::optional<double> p0_read = fields.probability(p0_text, "p0", "TP0", analysis::Bounds::kClosed);
+    const std::optional<double> alpha_read = fields.probability(alpha_text, "α", "TAlpha", analysis::Bounds::kOpen);
+    if (!counts || !p0_read || !alpha_read) return fields.json();
+    const std::int32_t n = counts->n;
+    const std::int64_t r = counts->r;
+    const double p0 = *p0_read;
+    const analysis::RejectionRegion region =
+        analysis::rejection_region(p0, n, *alpha_read, analysis::Alternative::kTwoSided, 4);
+    const analysis::DistributionBars chart =
+        analysis::distribution_bars(p0, n, {r, region.low_end, region.high_start}, kNullBars);
+    // The plot's width: the chart's less the y labels' margin (kChartLeft)
+    // and the right one (kChartRight); 600 when the page gives none.
+    constexpr double kChartLeft = 52.0, kChartRight = 10.0;
+    const int width = std::clamp(tolmav::parse_int32(width_text) > 0 ? tolmav::parse_int32(width_text) : 600, 240, 4000);
+    const double bar_width = (width - kChartLeft - kChartRight) / static_cast<double>(std::max<std::size_t>(chart.bars.size(), 1));
+    // A label's width at 12 px: about 7 px a digit or comma, and a gap.
+    std::size_t longest = 1;
+    for (const analysis::DistributionBar& bar : chart.bars) longest = std::max(longest, analysis::shown_count(bar.from).size());
+    const std::int64_t every = analysis::label_every(bar_width, 7.0 * static_cast<double>(longest) + 10.0);
+    std::string bars;
+    std::int64_t r_index = -1;
+    for (std::size_t k = 0; k < chart.bars.size(); ++k) {
+      const analysis::DistributionBar& bar = chart.bars[k];
+      const bool rejected = bar.from <= region.low_end || bar.to >= region.high_start;
+      const bool labelled = (bar.from / chart.group) % every == 0;
+      if (r >= bar.from && r <= bar.to) r_index = static_cast<std::int64_t>(k);
+      bars += std::string(bars.empty() ? "" : ",") + "[" + std::to_string(bar.from) + "," + std::to_string(bar.to) + "," +
+              (std::isfinite(bar.probability) ? cformat("%.6g", bar.probability) : std::string("0")) + "," +
+              (rejected ? "1" : "0") + "," + (labelled ? quoted(analysis::shown_count(bar.from)) : "\"\"") + "]";
+    }
+    const std::string p0_shown = analysis::shown_double(p0);
+    const std::string title = "B(" + std::to_string(n) + ", " + p0_shown + ") の P(X = i)（濃い棒は両側検定の棄却域 " +
+                              analysis::region_text(n, region.low_end, region.high_start) + "、赤い線は r = " +
+                              analysis::shown_count(r) + "）";
+    std::string caption = analysis::bars_caption(chart);
+    if (chart.group > 1) caption += "棄却域の i を含む棒を濃く描きます。";
+    return "{\"bars\":[" + bars + "],\"group\":" + std::to_string(chart.group) + ",\"first\":" + std::to_string(chart.first) +
+           ",\"last\":" + std::to_string(chart.last) + ",\"every\":" + std::to_string(every) +
+           ",\"rIndex\":" + std::to_string(r_index) + ",\"width\":" + std::to_string(width) +
+           ",\"left\":" + cformat("%g", kChartLeft) + ",\"right\":" + cformat("%g", kChartRight) +
+           ",\"yTicks\":" + est_ticks_json(analysis::round_ticks(0.0, chart.tallest, 5)) +
+           ",\"title\":" + quoted(title) + ",\"caption\":" + quoted(caption) + ",\"colours\":" + est_colours_json() + "}";
+  });
+}
+
+// Beside each two-sided p-value of the test of p = p0 at alpha, the
+// interval at level L that agrees with it (Sterne for the outcomes no more
+// likely than r, Clopper-Pearson for twice the smaller tail, mid-p for the
+// mid-p value), and the library's sentence on which intervals hold p0 where
+// they differ.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_agreement(const char* n_text, const char* r_text, const char* p0_text,
+                                                           const char* level_text, const char* alpha_text,
+                                                           const char* digits_text) {
+  return guarded([&] {
+    Fields fields;
+    const std::optional<Counts> counts = read_counts(fields, n_text, r_text);
+    const std::optional<double> p0_read = fields.probability(p0_text, "p0", "TP0", analysis::Bounds::kClosed);
+    const std::optional<double> level_read = fields.probability(level_text, "L", "TL", analysis::Bounds::kOpen);
+    const std::optional<double> alpha_read = fields.probability(alpha_text, "α", "TAlpha", analysis::Bounds::kOpen);
+    if (!counts || !p0_read || !level_read || !alpha_read) return fields.json();
+    const int digits = digits_of(digits_text);
+    const std::int32_t n = counts->n;
+    const std::int64_t r = counts->r;
+    const double p0 = *p0_read, level = *level_read, alpha = *alpha_read;
+    // At L = 1 - alpha each interval holds exactly the p0 its test does not reject.
+    const bool matched = std::abs(level + alpha - 1.0) < 1e-12;
+    const analysis::InvertedInterval sterne =
+        analysis::inverted_interval(analysis::InvertedMethod::kSterne, n, r, level, digits);
+    const analysis::ConfidenceInterval clopper =
+        analysis::confidence_interval(analysis::Method::kClopperPearson, n, r, level, digits);
+    const analysis::InvertedInterval midp = analysis::inverted_interval(analysis::InvertedMethod::kMidP, n, r, level, digits);
+    const std::string percent = analysis::typed_percent(level);
+    const auto [cp_low, cp_high] = analysis::interval_ends(analysis::Method::kClopperPearson, n, r, level);
+    struct Line {
+      const char* key;
+      std::string name;
+      const analysis::Rounded* low;
+      const analysis::Rounded* high;
+      std::string sentence;
+      bool holds;
+    };
+    const auto held = [&](analysis::InvertedMethod method) {
+      return analysis::inverted_p_value(method, n, r, p0) > 1.0 - level;
+    };
+    const Line lines[3] = {
+        {"two-sided", "スターンの", &sterne.low, &sterne.high,
+         analysis::agreement_sentence(analysis::InvertedMethod::kSterne), held(analysis::InvertedMethod::kSterne)},
+        {"central", "クロッパー・ピアソンの", &clopper.low, &clopper.high,
+         "この区間は上の両側検定（片側の小さいほうの 2 倍）と一致します（区間内の p0 は棄却されません）",
+         cp_low <= p0 && p0 <= cp_high},
+        {"mid-p-two-sided", "mid-p の", &midp.low, &midp.high, analysis::agreement_sentence(analysis::InvertedMethod::kMidP),
+         held(analysis::InvertedMethod::kMidP)}};
+    std::string out;
+    int holding = 0;
+    for (const Line& line : lines) {
+      const std::string text = "一致する区間: " + line.name + " " + percent + " 区間 " + analysis::shown(*line.low) + " 〜 " +
+                               analysis::shown(*line.high) + "。" +
+                               (matched ? line.sentence
+                                        : "L = 1 − α のとき上の両側検定と一致します（いまは L = " + analysis::shown_double(level) +
+                                              "、α = " + analysis::shown_double(alpha) + "）");
+      out += std::string(out.empty() ? "" : ",") + "{\"key\":" + quoted(line.key) + ",\"text\":" + quoted(text) +
+             ",\"low\":" + value_json(*line.low) + ",\"high\":" + value_json(*line.high) +
+             ",\"holds\":" + (line.holds ? "true" : "false") + "}";
+      holding += line.holds ? 1 : 0;
+    }
+    // Which intervals hold p0, said where they differ (Blaker's counted too).
+    holding += held(analysis::InvertedMethod::kBlaker) ? 1 : 0;
+    return "{\"matched\":" + std::string(matched ? "true" : "false") + ",\"lines\":[" + out + "],\"holding\":" +
+           quoted(holding % 4 != 0 ? analysis::holding_sentence(p0, n, r, level) : "") + "}";
+  });
+}
+
+// The point estimate, z, the answer lines and the nine intervals at level L
+// (the six, then mid-p, Sterne and Blaker) with their names, forms elsewhere
+// and notes.
 EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_intervals(const char* n_text, const char* r_text,
                                                            const char* level_text, const char* digits_text) {
   return guarded([&] {
@@ -526,14 +1136,36 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_intervals(const char* n_text, c
     const std::int64_t r = counts->r;
     const double level = *level_read;
     std::string methods;
+    std::string answer;
+    std::string textbook;
+    const analysis::Rounded z_value = analysis::normal_quantile(level, digits);
     for (const analysis::Method method : analysis::kMethods) {
       const analysis::ConfidenceInterval ci = analysis::confidence_interval(method, n, r, level, digits);
       const analysis::MethodTexts words = analysis::method_texts(method, n, r, level);
+      if (method == analysis::Method::kClopperPearson) answer = analysis::interval_answer(method, level, ci);
+      // The textbook's formula with its z as the textbook writes it (1.96).
+      std::string formula;
+      if (method == analysis::Method::kWald) {
+        textbook = analysis::textbook_interval_line(ci);
+        formula = "教科書の式 r/n ± z√(r/n·(1 − r/n)/n)、z ≈ " + analysis::shown_short(z_value, 3);
+      }
       if (!methods.empty()) methods += ",";
       methods += "{\"key\":" + quoted(analysis::method_key(method)) + ",\"japanese\":" + quoted(words.japanese) +
                  ",\"english\":" + quoted(words.english) + ",\"low\":" + value_json(ci.low) +
                  ",\"high\":" + value_json(ci.high) + ",\"r\":" + quoted(words.r) +
-                 ",\"spreadsheet\":" + quoted(words.spreadsheet) + ",\"note\":" + quoted(words.note) + "}";
+                 ",\"spreadsheet\":" + quoted(words.spreadsheet) + ",\"note\":" + quoted(words.note) +
+                 ",\"textbook\":" + quoted(formula) + ",\"gap\":\"\"}";
+    }
+    for (std::size_t k = 0; k < analysis::kInvertedMethods.size(); ++k) {
+      const analysis::InvertedMethod method = analysis::kInvertedMethods[k];
+      const analysis::InvertedInterval ci = analysis::inverted_interval(method, n, r, level, digits);
+      const std::string gap = ci.gap ? "区間内の " + analysis::shown(ci.gap_low) + " 〜 " + analysis::shown(ci.gap_high) +
+                                           " の p0 は棄却されます（区間の穴）"
+                                     : "";
+      methods += ",{\"key\":" + quoted(analysis::inverted_key(method)) + ",\"japanese\":" + quoted(kInvertedNames[k][0]) +
+                 ",\"english\":" + quoted(kInvertedNames[k][1]) + ",\"low\":" + value_json(ci.low) +
+                 ",\"high\":" + value_json(ci.high) + ",\"r\":\"\",\"spreadsheet\":\"\",\"note\":\"\"" +
+                 ",\"textbook\":\"\",\"gap\":" + quoted(gap) + ",\"settled\":" + (ci.settled ? "true" : "false") + "}";
     }
     const analysis::FormulaTexts estimate = analysis::estimate_formulas(n, r);
     const analysis::FormulaTexts z = analysis::quantile_formulas(level);
@@ -541,12 +1173,16 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_intervals(const char* n_text, c
            ",\"rShown\":" + count_json(r) + ",\"level\":" + quoted(analysis::shown_double(level)) +
            ",\"estimate\":{\"value\":" + value_json(analysis::point_estimate(n, r, digits)) +
            ",\"r\":" + quoted(estimate.r) + ",\"spreadsheet\":" + quoted(estimate.spreadsheet) +
-           "},\"z\":{\"value\":" + value_json(analysis::normal_quantile(level, digits)) + ",\"r\":" + quoted(z.r) +
-           ",\"spreadsheet\":" + quoted(z.spreadsheet) + "},\"methods\":[" + methods + "]}";
+           "},\"z\":{\"value\":" + value_json(z_value) + ",\"r\":" + quoted(z.r) +
+           ",\"spreadsheet\":" + quoted(z.spreadsheet) + "},\"answer\":" + quoted(answer) +
+           ",\"textbook\":" + quoted(textbook) + ",\"invertedNote\":" +
+           quoted("mid-p、スターン、ブレイカー: R の stats にも表計算にも関数がありません。スターンとブレイカーの区間は、"
+                  "棄却されない p0 の端から端までです（間に棄却される p0 があれば、名前の下に書きます）。") +
+           ",\"methods\":[" + methods + "]}";
   });
 }
 
-// The actual coverage of one method (0..5, the order of the intervals) at
+// The actual coverage of one method (0..8, the order of the intervals) at
 // level L for n, at the p of coverage_ps(n): the count K (p = k / K) and the
 // values, for drawing as each method's curve arrives.
 EMSCRIPTEN_KEEPALIVE const char* tolmav_coverage(const char* n_text, const char* level_text, const char* method_text) {
@@ -556,16 +1192,34 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_coverage(const char* n_text, const char*
     const std::optional<double> level = fields.probability(level_text, "L", "TL", analysis::Bounds::kOpen);
     if (!n_read || !level) return fields.json();
     const auto n = static_cast<std::int32_t>(*n_read);
-    const int index = std::clamp(tolmav::parse_int32(method_text), 0, 5);
-    const analysis::Method method = analysis::kMethods[static_cast<std::size_t>(index)];
+    const int index = std::clamp(tolmav::parse_int32(method_text), 0, 8);
+    const bool inverted = index >= 6;
+    const std::string key = inverted ? analysis::inverted_key(analysis::kInvertedMethods[static_cast<std::size_t>(index - 6)])
+                                     : analysis::method_key(analysis::kMethods[static_cast<std::size_t>(index)]);
+    // The foot of the vertical axis: L - 3 (1 - L), down to a multiple of
+    // 0.05 (0.8 for 0.95), so that the band about L is readable.
+    const double floor = std::max(0.0, std::floor((*level - 3.0 * (1.0 - *level)) * 20.0 + 1e-9) / 20.0);
+    const std::string axes = ",\"floor\":" + cformat("%.12g", floor) +
+                             ",\"yTicks\":" + est_ticks_json(analysis::round_ticks(floor, 1.0, 8)) +
+                             ",\"xTicks\":" + est_ticks_json(analysis::round_ticks(0.0, 1.0, 10)) +
+                             ",\"colours\":" + est_colours_json();
+    if (inverted && n > kInvertedCoverageLimit) {
+      return "{\"method\":" + std::to_string(index) + ",\"key\":" + quoted(key) + ",\"omitted\":" +
+             quoted("n が " + analysis::shown_count(kInvertedCoverageLimit) +
+                    " を超えると mid-p、スターン、ブレイカーの被覆確率は描きません（計算に時間がかかるため）。") +
+             ",\"level\":" + quoted(analysis::shortest_text(*level)) + ",\"levelShown\":" +
+             quoted(analysis::shown_double(*level)) + ",\"nShown\":" + count_json(n) + axes + "}";
+    }
     const std::vector<double> ps = analysis::coverage_ps(n);
-    const std::vector<double> values = analysis::coverage_curve(method, n, *level, ps);
+    const std::vector<double> values =
+        inverted ? analysis::coverage_curve_of(analysis::kInvertedMethods[static_cast<std::size_t>(index - 6)], n, *level, ps)
+                 : analysis::coverage_curve(analysis::kMethods[static_cast<std::size_t>(index)], n, *level, ps);
     std::string out;
     // A value Boost.Math could not give is null, never "nan" in the JSON.
     for (const double v : values) out += (out.empty() ? "" : ",") + (std::isfinite(v) ? cformat("%.6g", v) : "null");
-    return "{\"method\":" + std::to_string(index) + ",\"key\":" + quoted(analysis::method_key(method)) +
+    return "{\"method\":" + std::to_string(index) + ",\"key\":" + quoted(key) +
            ",\"level\":" + quoted(analysis::shortest_text(*level)) + ",\"levelShown\":" + quoted(analysis::shown_double(*level)) +
-           ",\"nShown\":" + count_json(n) + ",\"count\":" + std::to_string(ps.size() - 1) + ",\"values\":[" + out + "]}";
+           ",\"nShown\":" + count_json(n) + ",\"count\":" + std::to_string(ps.size() - 1) + axes + ",\"values\":[" + out + "]}";
   });
 }
 
@@ -590,8 +1244,9 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_plan_power(const char* p0_text, const ch
     return "{\"p0\":" + quoted(analysis::shown_double(in->p0)) + ",\"p1\":" + quoted(analysis::shown_double(in->p1)) +
            ",\"alpha\":" + quoted(analysis::shown_double(in->alpha)) + ",\"p0Value\":" + cformat("%.17g", in->p0) +
            ",\"p1Value\":" + cformat("%.17g", in->p1) + ",\"alphaValue\":" + cformat("%.17g", in->alpha) +
-           ",\"test\":" + power_json(*in, n, digits_of(digits_text)) + ",\"ps\":" + doubles_json(ps) +
-           ",\"curve\":" + doubles_json(curve) + ",\"notes\":" + texts_json(analysis::power_notes()) + "}";
+           ",\"test\":" + power_json(*in, n, p) + ",\"ps\":" + doubles_json(ps) +
+           ",\"curve\":" + doubles_json(curve) + ",\"notes\":" + texts_json(analysis::power_notes()) +
+           plan_chart_json(0.0, 1.0, 0.0) + "}";
   });
 }
 
@@ -625,10 +1280,22 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_plan_sample_size(const char* p0_text, co
       over += (over.empty() ? "" : ",") + cformat("[%lld,%lld,%.9g]", static_cast<long long>(point.n),
                                                   static_cast<long long>(point.critical), point.power);
     }
+    // The chart's vertical axis from a tenth below the lowest power, so that
+    // the teeth are tall enough to see (as the window draws it).
+    double lowest = *target;
+    for (const analysis::PowerPoint& point : points) {
+      if (std::isfinite(point.power)) lowest = std::min(lowest, point.power);
+    }
+    const double y_from = std::max(0.0, std::floor(lowest * 10.0 - 0.5) / 10.0);
+    const analysis::Power at_n = analysis::power(in->p0, in->p1, n, in->alpha, digits_of(digits_text));
     return "{\"found\":true,\"n\":" + std::to_string(n) + ",\"nShown\":" + count_json(n) +
            ",\"target\":" + quoted(analysis::shown_double(*target)) + ",\"targetValue\":" + cformat("%.17g", *target) +
-           ",\"settled\":" + (size.settled ? "true" : "false") + ",\"test\":" + power_json(*in, n, digits_of(digits_text)) +
-           ",\"r\":" + quoted(words.r) + ",\"summary\":" + quoted(words.summary) + approximate + ",\"overN\":[" + over + "]}";
+           ",\"settled\":" + (size.settled ? "true" : "false") + ",\"test\":" + power_json(*in, n, at_n) +
+           ",\"answer\":" + quoted(analysis::sample_size_answer(n, *target, in->p0, in->p1, in->alpha)) +
+           ",\"approximationText\":" + quoted(approximation_text(approximation, n)) +
+           ",\"r\":" + quoted(words.r) + ",\"summary\":" + quoted(words.summary) + approximate + ",\"overN\":[" + over + "]" +
+           plan_chart_json(static_cast<double>(window.first), static_cast<double>(std::max(window.last, window.first + 1)),
+                           y_from) + "}";
   });
 }
 
@@ -687,7 +1354,256 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_plan_plan(const char* aql_text, const ch
            ",\"risks\":" + quoted(words.risks) + ",\"acceptR\":" + quoted(words.accept_r) +
            ",\"planR\":" + quoted(words.plan_r) + ",\"ps\":" + doubles_json(ps) +
            ",\"oc\":" + doubles_json(analysis::oc_curve_estimate(n, plan.c, ps)) + ",\"table\":[" + table + "]" +
-           fields.member() + ",\"notes\":" + texts_json(analysis::plan_notes()) + "}";
+           fields.member() + ",\"notes\":" + texts_json(analysis::plan_notes()) +
+           ",\"answer\":" + quoted(analysis::plan_answer(n, plan.c, plan.accept_at_aql, plan.accept_at_ltpd)) +
+           ",\"acceptAqlR\":" + quoted(analysis::acceptance_r(n, plan.c, *aql)) +
+           ",\"acceptLtpdR\":" + quoted(analysis::acceptance_r(n, plan.c, *ltpd)) +
+           plan_chart_json(0.0, ps.back(), 0.0) + "}";
+  });
+}
+
+}  // extern "C"
+
+// ---- The two blocks at the end of 検定と推定 (estimate/blocks.js): the
+// sample size for a margin of error, and McNemar's test of a paired 2 x 2
+// table. Their words are the window's (ui/MarginBlock, ui/McNemarBlock).
+#include "answer_lines.h"
+#include "approximation.h"
+#include "mcnemar.h"
+
+namespace {
+
+// A count as a value of the page: its digits for copies, grouped as shown.
+std::string count_value_json(std::int64_t count) {
+  return "{\"text\":" + quoted(std::to_string(count)) + ",\"shown\":" + count_json(count) +
+         ",\"settled\":true,\"beyondDouble\":false}";
+}
+
+// A coverage (a double from sums in double precision, not proven digits) as
+// a percentage with four significant digits, trailing zeros dropped, as
+// shown_percent writes a proven one: 「87.62 %」, 「50 %」, 「99.99 % 超」.
+std::string coverage_percent(double coverage) {
+  const double x = 100.0 * coverage;
+  if (!std::isfinite(x)) return "—";
+  if (x <= 0.0) return "0\u00A0%";
+  if (coverage >= 1.0) return "100\u00A0%";
+  const int decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(x))), 0, 12);
+  std::string text = cformat("%.*f", decimals, x);
+  if (std::strtod(text.c_str(), nullptr) >= 100.0) return "99.99\u00A0% 超";
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text + "\u00A0%";
+}
+
+// A name typed for a row or a column of the table, without the spaces
+// around it; the fallback when nothing is left.
+std::string table_name(const char* typed, const char* fallback) {
+  std::string name(typed);
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!name.empty() && space(name.back())) name.pop_back();
+  std::size_t start = 0;
+  while (start < name.size() && space(name[start])) ++start;
+  name.erase(0, start);
+  return name.empty() ? fallback : name;
+}
+
+double machine_value(const analysis::Rounded& value) { return std::strtod(analysis::format(value).c_str(), nullptr); }
+
+// The p-value for a sentence: three significant digits, or as many more as
+// it takes for the shown value to fall on the side of alpha that the
+// decision says.
+std::string sentence_value(const analysis::Rounded& value, double alpha, bool rejected) {
+  const double v = machine_value(value);
+  for (int digits = 3; digits < analysis::kMaxDigits; ++digits) {
+    const double shortened = std::strtod(cformat("%.*e", digits - 1, v).c_str(), nullptr);
+    if (rejected ? shortened <= alpha : shortened > alpha) return analysis::shown_short(value, digits);
+  }
+  return analysis::shown(value);
+}
+
+// One row of a block's values: its caption, its value, what R and a
+// spreadsheet write for it, and a note after the value.
+std::string block_row(const std::string& caption, const std::string& value, const std::string& r,
+                      const std::string& spreadsheet, const std::string& note = "") {
+  return "{\"caption\":" + quoted(caption) + ",\"value\":" + value + ",\"r\":" + quoted(r) +
+         ",\"spreadsheet\":" + quoted(spreadsheet) + ",\"note\":" + quoted(note) + "}";
+}
+
+constexpr const char* kMarginMethods[3] = {"ワルド（教科書の式）", "ウィルソン", "クロッパー・ピアソン"};
+
+}  // namespace
+
+extern "C" {
+
+// The sample size for a margin of error e at level L with the planned p (an
+// empty p is 0.5): the answer, the textbook's n with 1.96, z and the n with
+// it; with part "coverage" also the actual coverage at that n of the Wald,
+// Wilson and Clopper-Pearson intervals (the smallest over the coverage
+// chart's grid of p, and at p), which takes longer at large n.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_margin(const char* e_text, const char* level_text, const char* p_text,
+                                               const char* digits_text, const char* part_text) {
+  return guarded([&] {
+    Fields fields;
+    const std::optional<double> e = fields.probability(e_text, "e", "ME", analysis::Bounds::kOpen);
+    const std::optional<double> level = fields.probability(level_text, "L", "ML", analysis::Bounds::kOpen);
+    const bool planned = !blank(p_text);
+    const std::optional<double> p =
+        planned ? fields.probability(p_text, "p", "MP", analysis::Bounds::kOpen) : std::optional<double>(0.5);
+    if (!e || !level || !p) return fields.json();
+    const analysis::MarginSize size = analysis::margin_size(*e, *level, *p, digits_of(digits_text));
+    if (!size.valid) return std::string("{\"answer\":") + quoted("この e、L、p では n を計算できません") + "}";
+    const std::string e_percent = analysis::typed_percent(*e);
+    const std::string l_percent = analysis::typed_percent(*level);
+    const std::string p_shown = analysis::shown_double(*p);
+    const std::string condition = "誤差 ±" + e_percent + " 以内（信頼度 " + l_percent +
+                                  (planned ? "、予想される p = " + p_shown : std::string()) + "）";
+    const std::string answer_line =
+        size.too_large ? condition + "には n が 2,147,483,647 を超えます。e を大きくするか L を下げてください"
+                       : condition + "には n = " + analysis::shown_count(size.n) + " 人（個、回）が必要です";
+    const std::string e_plain = analysis::shortest_text(*e);
+    const std::string l_plain = analysis::shortest_text(*level);
+    const std::string product = analysis::shortest_text(*p) + "*(1 - " + analysis::shortest_text(*p) + ")";
+    const std::string over = "{\"text\":\"\",\"shown\":" + quoted("2,147,483,647 超") +
+                             ",\"settled\":true,\"beyondDouble\":false}";
+    const std::string rows =
+        block_row("教科書の式（z = 1.96）の n", size.too_large_textbook ? over : count_value_json(size.n_textbook),
+                  "ceiling((1.96/" + e_plain + ")^2*" + product + ")",
+                  "=ROUNDUP((1.96/" + e_plain + ")^2*" + product + ",0)") +
+        "," +
+        block_row("z = Φ⁻¹((1 + L)/2)", value_json(size.z), "qnorm((1 + " + l_plain + ")/2)",
+                  "=NORM.S.INV((1+" + l_plain + ")/2)") +
+        "," +
+        block_row("その z での n", size.too_large ? over : count_value_json(size.n),
+                  "ceiling((qnorm((1 + " + l_plain + ")/2)/" + e_plain + ")^2*" + product + ")",
+                  "=ROUNDUP((NORM.S.INV((1+" + l_plain + ")/2)/" + e_plain + ")^2*" + product + ",0)",
+                  size.settled ? "" : "（(z/e)² p(1 − p) が整数にごく近く、切り上げは最良の評価による）");
+    std::string out = "{\"answer\":" + quoted(answer_line) + ",\"n\":" + std::to_string(size.n) +
+                      ",\"tooLarge\":" + (size.too_large ? "true" : "false") + ",\"rows\":[" + rows + "]" +
+                      ",\"notes\":" +
+                      texts_json({"n = (z/e)² p(1 − p) を切り上げ、z = Φ⁻¹((1 + L)/2)。p の見当がつかなければ空のまま"
+                                  "（p = 0.5、n が最も大きくなる）。"});
+    if (std::string(part_text) == "coverage" && !size.too_large) {
+      const auto n = static_cast<std::int32_t>(size.n);
+      const analysis::MarginCoverage c = analysis::margin_coverage(n, *level, *p);
+      const auto grid = static_cast<std::int64_t>(analysis::coverage_ps(n).size());
+      const std::string k = analysis::shown_count(grid - 1);
+      const std::string heading = "n = " + analysis::shown_count(size.n) + " で区間が p を含む実際の確率（名目 " +
+                                  l_percent + "）。最小は被覆確率のグラフの格子 p = 1/" + k + ", 2/" + k + ", …, " +
+                                  analysis::shown_count(grid - 2) + "/" + k +
+                                  " についてのもの。倍精度の和から求めた値で、証明された桁ではありません";
+      const double mins[3] = {c.wald_min, c.wilson_min, c.clopper_pearson_min};
+      const double at_p[3] = {c.wald_at_p, c.wilson_at_p, c.clopper_pearson_at_p};
+      std::string methods;
+      for (int m = 0; m < 3; ++m) {
+        methods += (methods.empty() ? "" : ",") + std::string("{\"method\":") + quoted(kMarginMethods[m]) +
+                   ",\"min\":" + quoted(coverage_percent(mins[m])) + ",\"atP\":" +
+                   quoted(coverage_percent(at_p[m]) + "（p = " + p_shown + "）") +
+                   ",\"minValue\":" + cformat("%.17g", mins[m]) + ",\"atPValue\":" + cformat("%.17g", at_p[m]) + "}";
+      }
+      out += ",\"coverage\":{\"heading\":" + quoted(heading) + ",\"grid\":" + std::to_string(grid - 1) +
+             ",\"methods\":[" + methods + "]}";
+    }
+    return out + "}";
+  });
+}
+
+// McNemar's test of the paired table a, b / c, d (rows: the first time's
+// yes and no; columns: the second's) at alpha: the exact p-value and the
+// decision first, then the mid-p value and the chi-square tests without and
+// with the continuity correction, with R's and a spreadsheet's formulas. The
+// note on which counts matter, in the table's own names, comes with every
+// answer; a table with no count typed yet asks for them, with no message.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_mcnemar(const char* a_text, const char* b_text, const char* c_text,
+                                                const char* d_text, const char* alpha_text, const char* row1_text,
+                                                const char* row2_text, const char* column1_text,
+                                                const char* column2_text, const char* digits_text) {
+  return guarded([&] {
+    const std::string row1 = table_name(row1_text, "行 1"), row2 = table_name(row2_text, "行 2");
+    const std::string column1 = table_name(column1_text, "列 1"), column2 = table_name(column2_text, "列 2");
+    const std::string note = ",\"note\":" + quoted("検定に使うのは答えが変わったペアだけです: b（" + row1 + " → " + column2 +
+                                                   "）と c（" + row2 + " → " + column1 +
+                                                   "）。a と d（変わらなかったペア）は p 値に影響しません。");
+    const char* texts[4] = {a_text, b_text, c_text, d_text};
+    if (std::all_of(texts, texts + 4, [](const char* t) { return blank(t); })) {
+      return "{\"prompt\":" + quoted("表の a、b、c、d を入れると検定します") + note + "}";
+    }
+    Fields fields;
+    const char* names[4] = {"a", "b", "c", "d"};
+    const char* ids[4] = {"QA", "QB", "QC", "QD"};
+    std::int64_t counts[4] = {0, 0, 0, 0};
+    bool counts_ok = true;
+    for (int k = 0; k < 4; ++k) {
+      const std::optional<std::int64_t> v = fields.count(texts[k], names[k], ids[k], analysis::CountBounds{0, kIntMax, ""});
+      if (v) {
+        counts[k] = *v;
+      } else {
+        counts_ok = false;
+      }
+    }
+    const std::optional<double> alpha = fields.probability(alpha_text, "α", "QAlpha", analysis::Bounds::kOpen);
+    if (!counts_ok || !alpha) {
+      std::string problems = fields.json();
+      problems.pop_back();  // the closing brace, for the note
+      return problems + note + "}";
+    }
+    const std::int64_t a = counts[0], b = counts[1], c = counts[2], d = counts[3];
+    if (b + c > kIntMax) {
+      return "{\"answer\":" + quoted("b + c = " + analysis::shown_count(b + c) + " は 2,147,483,647 を超えるので計算しません") +
+             note + "}";
+    }
+    const analysis::McNemar test = analysis::mcnemar(b, c, digits_of(digits_text));
+    const std::string level = analysis::typed_percent(*alpha);
+    const std::string alpha_shown = analysis::shown_double(*alpha);
+    std::string answer_line;
+    bool rejected = false;
+    if (test.no_discordant) {
+      answer_line = analysis::no_discordant_sentence();
+    } else {
+      double p = machine_value(test.p_exact);
+      // Near alpha, the decision from all the digits there are.
+      if (std::fabs(p - *alpha) <= 1e-3 * *alpha) p = machine_value(analysis::mcnemar(b, c, analysis::kMaxDigits).p_exact);
+      rejected = p <= *alpha;
+      const std::string value = sentence_value(test.p_exact, *alpha, rejected);
+      answer_line = rejected ? "正確な p 値 " + value + " ≤ " + alpha_shown + "：有意水準 " + level +
+                                   " で、2 回の間で割合が変わったと言えます"
+                             : "正確な p 値 " + value + " ＞ " + alpha_shown + "：有意水準 " + level +
+                                   " では、2 回の間で割合が変わったとは言えません";
+    }
+    const std::string n = std::to_string(b + c);
+    const std::string small = std::to_string(std::min(b, c));
+    const std::string bs = std::to_string(b), cs = std::to_string(c);
+    const std::string matrix = "matrix(c(" + std::to_string(a) + ", " + cs + ", " + bs + ", " + std::to_string(d) + "), 2)";
+    const bool none = test.no_discordant;
+    // R's mcnemar.test gives NaN for b + c = 0; the values stand as the library sets them.
+    const std::string nan_note = "R の mcnemar.test は b + c = 0 では NaN を返します";
+    const std::string rows =
+        block_row("正確な p 値（両側、b が B(b + c, 1/2) に従うとして）", value_json(test.p_exact),
+                  // R's binom.test refuses 0 trials.
+                  none ? "" : "binom.test(" + bs + ", " + n + ", 0.5)$p.value", "=MIN(1,2*BINOM.DIST(" + small + "," + n + ",0.5,TRUE))") +
+        "," +
+        block_row("mid-p 値", value_json(test.p_mid),
+                  "min(1, 2*(pbinom(" + small + " - 1, " + n + ", 0.5) + dbinom(" + small + ", " + n + ", 0.5)/2))",
+                  "=MIN(1,2*(BINOM.DIST(" + small + "," + n + ",0.5,TRUE)-BINOM.DIST(" + small + "," + n +
+                      ",0.5,FALSE)/2))") +
+        "," +
+        block_row("χ² = (b − c)²/(b + c)", value_json(test.chi2),
+                  none ? nan_note : "mcnemar.test(" + matrix + ", correct = FALSE)$statistic", "") +
+        "," +
+        block_row("χ² の p 値（自由度 1 の近似）", value_json(test.p_chi2),
+                  none ? "" : "mcnemar.test(" + matrix + ", correct = FALSE)$p.value",
+                  none ? "" : "=CHISQ.DIST.RT((" + bs + "-" + cs + ")^2/" + n + ",1)") +
+        "," +
+        block_row(std::string("連続修正した χ² = (|b − c| − 1)²/(b + c)") +
+                      (!none && b == c ? "（b = c なので R と同じく修正しません）" : ""),
+                  value_json(test.chi2_corrected), none ? nan_note : "mcnemar.test(" + matrix + ")$statistic", "") +
+        "," +
+        block_row("連続修正した χ² の p 値", value_json(test.p_chi2_corrected),
+                  none ? "" : "mcnemar.test(" + matrix + ")$p.value",
+                  none ? "" : "=CHISQ.DIST.RT((ABS(" + bs + "-" + cs + ")-1)^2/" + n + ",1)");
+    return "{\"answer\":" + quoted(answer_line) + ",\"noDiscordant\":" + (none ? "true" : "false") +
+           ",\"rejected\":" + (rejected ? "true" : "false") + ",\"rows\":[" + rows + "]" + note + "}";
   });
 }
 

@@ -17,77 +17,86 @@ const MARKUP = `
 <div class="plan-digits" id="PDigitsBox"></div>
 <fieldset class="plan-fields">
   <legend>検定の検出力と必要な標本数</legend>
-  <label for="PP0">p0（帰無仮説）</label><input id="PP0">
-  <label for="PP1">p1（検出したい p）</label><input id="PP1">
-  <label for="PN">n</label><input id="PN">
-  <label for="PAlpha">有意水準 α</label><input id="PAlpha">
-  <label for="PPower">目標の検出力</label><input id="PPower">
-</fieldset>
-<fieldset class="plan-fields">
-  <legend>抜取検査</legend>
-  <label for="PAql">AQL</label><input id="PAql">
-  <label for="PQAlpha">生産者危険 α</label><input id="PQAlpha">
-  <label for="PLtpd">LTPD</label><input id="PLtpd">
-  <label for="PBeta">消費者危険 β</label><input id="PBeta">
-  <label for="PTableP">表の p（空欄なら自動）</label><input id="PTableP">
+  <div class="plan-field"><label for="PP0">p0（帰無仮説）</label><input id="PP0"></div>
+  <div class="plan-field"><label for="PP1">p1（検出したい p）</label><input id="PP1"></div>
+  <div class="plan-field"><label for="PN">n</label><input id="PN"></div>
+  <div class="plan-field"><label for="PAlpha">有意水準 α</label><input id="PAlpha"></div>
+  <div class="plan-field"><label for="PPower">目標の検出力</label><input id="PPower"></div>
 </fieldset>
 <div id="PProgress" role="status" class="plan-progress"></div>
-<h2>検出力</h2>
-<div id="PPowerPart">
+<section class="plan-block" id="PPowerBlock" aria-labelledby="PPowerHeading">
+  <h2 id="PPowerHeading">検出力</h2>
+  <p id="PPowerAnswer" class="plan-answer"></p>
   <p id="PPowerSummary"></p>
   <dl class="plan-values">
-    <dt>棄却域</dt><dd id="PRegion"></dd>
-    <dt>実際の大きさ（p0 のもとで棄却する確率）</dt><dd id="PSize"></dd>
-    <dt>検出力（p1 のもとで棄却する確率）</dt><dd id="PPowerValue"></dd>
+    <dt>棄却域</dt><dd id="PRegion"></dd><dd class="plan-formula" id="PRegionR"></dd>
+    <dt>実際の有意水準（p0 のもとで棄却する確率）</dt><dd id="PSize"></dd><dd class="plan-formula" id="PSizeR"></dd>
+    <dt>検出力（p1 のもとで棄却する確率）</dt><dd id="PPowerValue"></dd><dd class="plan-formula" id="PPowerValueR"></dd>
   </dl>
-  <div id="PPowerR"></div>
-  <h3>p1 に対する検出力</h3>
+  <details class="plan-more" id="PPowerMore"><summary>R の式と注記</summary>
+    <ul id="PPowerNotes" class="plan-notes"></ul>
+  </details>
+  <h3>本当の p に対する検出力</h3>
   <figure id="PCurveFigure" hidden>
-    <svg id="PCurveChart" role="img" aria-labelledby="PCurveText" viewBox="0 0 600 260"></svg>
+    <svg id="PCurveChart" role="img" aria-labelledby="PCurveText"></svg>
+    <ul class="plan-legend" id="PCurveLegend"></ul>
     <figcaption id="PCurveText"></figcaption>
   </figure>
-</div>
-<h2>必要な標本数</h2>
-<div id="PSizePart">
+</section>
+<section class="plan-block" id="PSizeBlock" aria-labelledby="PSizeHeading">
+  <h2 id="PSizeHeading">必要な標本数</h2>
+  <p id="PSizeAnswer" class="plan-answer"></p>
   <p id="PSizeSummary"></p>
   <dl class="plan-values">
-    <dt>最小の n</dt><dd id="PSizeN"></dd>
-    <dt>棄却域</dt><dd id="PSizeRegion"></dd>
-    <dt>実際の大きさ</dt><dd id="PSizeSize"></dd>
-    <dt>検出力</dt><dd id="PSizePower"></dd>
-    <dt>正規近似の公式の n</dt><dd id="PApprox"></dd>
+    <dt>最小の n</dt><dd id="PSizeN"></dd><dd class="plan-formula" id="PSizeNR"></dd>
+    <dt>棄却域</dt><dd id="PSizeRegion"></dd><dd class="plan-formula" id="PSizeRegionR"></dd>
+    <dt>実際の有意水準</dt><dd id="PSizeSize"></dd><dd class="plan-formula" id="PSizeSizeR"></dd>
+    <dt>検出力</dt><dd id="PSizePower"></dd><dd class="plan-formula" id="PSizePowerR"></dd>
+    <dt>正規近似の公式の n</dt><dd id="PApprox"></dd><dd class="plan-formula" id="PApproxR"></dd>
   </dl>
-  <div id="PSizeR"></div>
+  <details class="plan-more" id="PSizeMore"><summary>R の式</summary></details>
   <h3>n に対する検出力（のこぎり歯）</h3>
   <figure id="PNFigure" hidden>
-    <svg id="PNChart" role="img" aria-labelledby="PNText" viewBox="0 0 600 260"></svg>
+    <svg id="PNChart" role="img" aria-labelledby="PNText"></svg>
+    <ul class="plan-legend" id="PNLegend"></ul>
     <figcaption id="PNText"></figcaption>
   </figure>
-</div>
-<ul id="PPowerNotes" class="plan-notes"></ul>
-<h2>抜取検査</h2>
-<div id="PPlanPart">
+</section>
+<section class="plan-block" id="PPlanBlock" aria-labelledby="PPlanHeading">
+  <h2 id="PPlanHeading">抜取検査</h2>
+  <fieldset class="plan-fields">
+    <legend>抜取検査の条件</legend>
+    <div class="plan-field"><label for="PAql">AQL（合格品質限界）</label><input id="PAql"></div>
+    <div class="plan-field"><label for="PQAlpha">生産者危険 α</label><input id="PQAlpha"></div>
+    <div class="plan-field"><label for="PLtpd">LTPD（ロット許容不良率）</label><input id="PLtpd"></div>
+    <div class="plan-field"><label for="PBeta">消費者危険 β</label><input id="PBeta"></div>
+    <div class="plan-field plan-wide"><label for="PTableP">表の p</label><input id="PTableP"
+      placeholder="空欄なら AQL/2、AQL、AQL と LTPD の中間、LTPD、2 × LTPD"></div>
+  </fieldset>
+  <p id="PPlanAnswer" class="plan-answer"></p>
   <p id="PPlanSummary"></p>
   <dl class="plan-values">
-    <dt>抜き取る個数 n</dt><dd id="PPlanN"></dd>
-    <dt>合格判定個数 c</dt><dd id="PPlanC"></dd>
-    <dt>AQL での P(合格)</dt><dd id="PAcceptAql"></dd>
-    <dt>LTPD での P(合格)</dt><dd id="PAcceptLtpd"></dd>
+    <dt>抜き取る個数 n</dt><dd id="PPlanN"></dd><dd class="plan-formula" id="PPlanNR"></dd>
+    <dt>合格判定個数 c</dt><dd id="PPlanC"></dd><dd class="plan-formula" id="PPlanCR"></dd>
+    <dt>AQL での P(合格)</dt><dd id="PAcceptAql"></dd><dd class="plan-formula" id="PAcceptAqlR"></dd>
+    <dt>LTPD での P(合格)</dt><dd id="PAcceptLtpd"></dd><dd class="plan-formula" id="PAcceptLtpdR"></dd>
   </dl>
   <p id="PRisks"></p>
-  <div id="PPlanR"></div>
+  <details class="plan-more" id="PPlanMore"><summary>R の式と注記</summary>
+    <ul id="PPlanNotes" class="plan-notes"></ul>
+  </details>
   <h3>OC曲線（検査特性曲線）</h3>
   <figure id="POcFigure" hidden>
-    <svg id="POcChart" role="img" aria-labelledby="POcText" viewBox="0 0 600 260"></svg>
+    <svg id="POcChart" role="img" aria-labelledby="POcText"></svg>
+    <ul class="plan-legend" id="POcLegend"></ul>
     <figcaption id="POcText"></figcaption>
   </figure>
   <table id="POcTable" hidden>
-    <caption>不良率 p のロットが合格する確率</caption>
-    <thead><tr><th scope="col">p</th><th scope="col">P(合格)</th><th scope="col">R</th></tr></thead>
+    <caption>不良率 p のロットが合格する確率（表の p が空欄なら AQL/2、AQL、AQL と LTPD の中間、LTPD、2 × LTPD）</caption>
+    <thead><tr><th scope="col">p</th><th scope="col">P(合格)</th><th scope="col" class="plan-formula-cell">R</th></tr></thead>
     <tbody></tbody>
   </table>
-  <ul id="PPlanNotes" class="plan-notes"></ul>
-</div>`;
+</section>`;
 
 // Field id, link key, initial text.
 const FIELDS = [
@@ -167,16 +176,19 @@ function ask(fn, args, show, label) {
   });
 }
 
-const TEXT_IDS = ["PPowerSummary", "PRegion", "PSize", "PPowerValue", "PCurveText", "PSizeSummary", "PSizeN",
-                  "PSizeRegion", "PSizeSize", "PSizePower", "PApprox", "PNText", "PPlanSummary", "PPlanN", "PPlanC",
-                  "PAcceptAql", "PAcceptLtpd", "PRisks", "POcText"];
+const TEXT_IDS = ["PPowerAnswer", "PPowerSummary", "PRegion", "PSize", "PPowerValue", "PCurveText", "PSizeAnswer",
+                  "PSizeSummary", "PSizeN", "PSizeRegion", "PSizeSize", "PSizePower", "PApprox", "PNText",
+                  "PPlanAnswer", "PPlanSummary", "PPlanN", "PPlanC", "PAcceptAql", "PAcceptLtpd", "PRisks", "POcText"];
+const FORMULA_IDS = ["PRegionR", "PSizeR", "PPowerValueR", "PSizeNR", "PSizeRegionR", "PSizeSizeR", "PSizePowerR",
+                     "PApproxR", "PPlanNR", "PPlanCR", "PAcceptAqlR", "PAcceptLtpdR"];
 
 function clearResults() {
   for (const id of TEXT_IDS) {
     $(id).textContent = "";
     $(id).classList.remove("plan-problem");
   }
-  for (const id of ["PPowerR", "PSizeR", "PPlanR", "PCurveChart", "PNChart", "POcChart", "PPowerNotes", "PPlanNotes"]) {
+  for (const id of [...FORMULA_IDS, "PCurveChart", "PNChart", "POcChart", "PCurveLegend", "PNLegend", "POcLegend",
+                    "PPowerNotes", "PPlanNotes"]) {
     $(id).replaceChildren();
   }
   $("POcTable").tBodies[0].replaceChildren();
@@ -214,67 +226,109 @@ function compute() {
   }, "抜取検査");
 }
 
-function formula(label, code) {
-  const line = el("div", "plan-formula");
-  line.append(label + " ", el("code", "", code));
-  return line;
+// An R expression beside the value it computes (shown while its block's
+// disclosure is open).
+function formula(id, code) {
+  $(id).replaceChildren(el("span", "plan-formula-name", "R "), el("code", "", code));
 }
 
-// A chart's frame: x from x0 to x1, y from y0 to 1, with ticks.
-function frame(x0, x1, xTicks, xName, yName, y0 = 0) {
-  const [width, height, left, right, top, bottom] = [600, 260, 44, 10, 22, 34];
+// A chart's frame drawn at the width the chart has on the screen (so that its
+// type is the page's size on a phone too): the module's round ticks on both
+// axes (fewer along x on a narrow chart), the axes' names, and the levels
+// (the target power, α, 1 − α, β) each a line written at its height on the
+// right.
+function frame(svg, result, xName, yName) {
+  const width = Math.round(Math.min(640, Math.max(300, root.clientWidth || 600)));
+  const narrow = width < 480;
+  const height = narrow ? 230 : 260;
+  const [left, right, top, bottom] = [42, narrow ? 70 : 86, 22, 40];
+  const xTicks = narrow ? result.xTicksNarrow : result.xTicks;
+  const yTicks = result.yTicks;
+  const [x0, x1] = [xTicks.values[0], xTicks.values[xTicks.values.length - 1]];
+  const [y0, y1] = [yTicks.values[0], yTicks.values[yTicks.values.length - 1]];
   const x = (v) => left + ((v - x0) / (x1 - x0 || 1)) * (width - left - right);
-  const y = (v) => top + (1 - (Math.max(v, y0) - y0) / (1 - y0)) * (height - top - bottom);
-  const parts = [shape("rect", {x: left, y: top, width: width - left - right, height: height - top - bottom,
-                                class: "plan-frame"})];
-  for (const v of [y0, (y0 + 1) / 2, 1]) {
-    parts.push(shape("text", {x: left - 4, y: y(v) + 4, "text-anchor": "end", class: "plan-axis"},
-                     String(Number(v.toPrecision(3)))));
-  }
-  xTicks.forEach((v, k) => {
-    const anchor = k === 0 ? "start" : k === xTicks.length - 1 ? "end" : "middle";
-    parts.push(shape("text", {x: x(v), y: height - 18, "text-anchor": anchor, class: "plan-axis"}, String(v)));
+  const y = (v) => top + (1 - (Math.min(Math.max(v, y0), y1) - y0) / (y1 - y0 || 1)) * (height - top - bottom);
+  svg.setAttribute("viewBox", "0 0 " + width + " " + height);
+  const parts = [];
+  yTicks.values.forEach((v, k) => {
+    parts.push(shape("line", {x1: x(x0), x2: x(x1), y1: y(v), y2: y(v), class: "plan-grid"}));
+    parts.push(shape("text", {x: left - 4, y: y(v) + 4, "text-anchor": "end", class: "plan-axis plan-ytick",
+                              "data-v": v}, yTicks.labels[k]));
   });
-  parts.push(shape("text", {x: (left + width - right) / 2, y: height - 3, "text-anchor": "middle",
-                            class: "plan-axis"}, xName));
-  parts.push(shape("text", {x: 2, y: top - 8, class: "plan-axis"}, yName));
-  return {x, y, parts};
+  xTicks.values.forEach((v, k) => {
+    parts.push(shape("line", {x1: x(v), x2: x(v), y1: y(y0), y2: y(y0) + 4, class: "plan-tick"}));
+    parts.push(shape("text", {x: x(v), y: height - bottom + 17, "text-anchor": "middle", class: "plan-axis plan-xtick",
+                              "data-v": v}, xTicks.labels[k]));
+  });
+  parts.push(shape("rect", {x: left, y: top, width: width - left - right, height: height - top - bottom,
+                            class: "plan-frame"}));
+  parts.push(shape("text", {x: (left + width - right) / 2, y: height - 4, "text-anchor": "middle",
+                            class: "plan-axis plan-axis-name", id: svg.id + "XName"}, xName));
+  parts.push(shape("text", {x: 2, y: top - 8, class: "plan-axis plan-axis-name"}, yName));
+  const level = (v, label, dash, id) => {
+    parts.push(shape("line", {x1: x(x0), x2: x(x1), y1: y(v), y2: y(v), stroke: result.colours.level,
+                              "stroke-dasharray": dash, class: "plan-level", id}));
+    parts.push(shape("text", {x: x(x1) + 4, y: y(v) + 4, fill: result.colours.level, class: "plan-level-label",
+                              "data-v": v}, label));
+  };
+  return {x, y, x0, x1, y0, y1, parts, level};
 }
 
-function polyline(points, className) {
+function polyline(points, attrs) {
   return shape("polyline", {points: points.map(([px, py]) => px.toFixed(1) + "," + py.toFixed(1)).join(" "),
-                            fill: "none", class: className});
+                            fill: "none", ...attrs});
+}
+
+// A chart's legend under it: each entry its mark in its colour and its words.
+function legend(id, entries) {
+  $(id).replaceChildren(...entries.map(([kind, colour, words]) => {
+    const item = el("li");
+    const mark = el("span", "plan-key plan-key-" + kind);
+    mark.style.setProperty("--key", colour);
+    mark.setAttribute("aria-hidden", "true");
+    item.dataset.colour = colour;
+    item.append(mark, words);
+    return item;
+  }));
 }
 
 function showPower(result) {
   const t = result.test;
+  const c = result.colours;
+  $("PPowerAnswer").textContent = t.answer;
   $("PPowerSummary").textContent = t.summary;
   $("PRegion").textContent = t.region;
   showValue("PSize", t.size);
   showValue("PPowerValue", t.power);
-  $("PPowerR").append(formula("R 棄却域の k", t.criticalR), formula("R 大きさ", t.sizeR), formula("R 検出力", t.powerR));
+  formula("PRegionR", t.criticalR);
+  formula("PSizeR", t.sizeR);
+  formula("PPowerValueR", t.powerR);
   for (const note of result.notes) $("PPowerNotes").append(el("li", "", note));
-  // Power against p1 for this n and region, with p0 (where it is the size)
-  // and the chosen p1 marked, and the level α.
-  const f = frame(0, 1, [0, 0.25, 0.5, 0.75, 1], "p1", "検出力");
+  // Power against the true p for this n and region, with p0 (where it is
+  // the actual level) and the chosen p1 marked, and the level α.
+  const f = frame($("PCurveChart"), result, "本当の p", "検出力（棄却する確率）");
   const points = [];
   result.ps.forEach((p, k) => {
     if (result.curve[k] !== null) points.push([f.x(p), f.y(result.curve[k])]);
   });
-  f.parts.push(shape("line", {x1: f.x(0), x2: f.x(1), y1: f.y(result.alphaValue), y2: f.y(result.alphaValue),
-                              class: "plan-level"}));
-  f.parts.push(polyline(points, "plan-curve"));
-  f.parts.push(shape("line", {x1: f.x(result.p0Value), x2: f.x(result.p0Value), y1: f.y(0), y2: f.y(1),
-                              class: "plan-mark0", id: "PP0Mark"}));
+  f.level(result.alphaValue, "α = " + result.alpha, "5 4", "PAlphaLine");
+  f.parts.push(polyline(points, {stroke: c.curve, class: "plan-curve", id: "PCurveLine"}));
+  f.parts.push(shape("line", {x1: f.x(result.p0Value), x2: f.x(result.p0Value), y1: f.y(f.y0), y2: f.y(f.y1),
+                              stroke: c.nullP, class: "plan-mark", id: "PP0Mark"}));
   const powerValue = Number(t.power.text);
-  f.parts.push(shape("circle", {cx: f.x(result.p1Value), cy: f.y(powerValue), r: 4, class: "plan-point",
-                                id: "PP1Mark"}));
+  f.parts.push(shape("circle", {cx: f.x(result.p1Value), cy: f.y(powerValue), r: 5, fill: c.alternativeP,
+                                class: "plan-point", id: "PP1Mark"}));
   $("PCurveChart").replaceChildren(...f.parts);
   $("PCurveChart").data = {ps: result.ps, values: result.curve, p0: result.p0Value, p1: result.p1Value};
+  legend("PCurveLegend", [
+    ["line", c.curve, "検出力"],
+    ["line", c.nullP, "p0 = " + result.p0 + "（ここでの値が実際の有意水準）"],
+    ["dot", c.alternativeP, "p1 = " + result.p1 + " での検出力"],
+    ["dash", c.level, "有意水準 α = " + result.alpha],
+  ]);
   $("PCurveFigure").hidden = false;
   $("PCurveText").textContent = "n = " + t.nShown + "、棄却域 " + t.region + " のとき、本当の p（横軸）で棄却する確率（縦軸、" +
-    result.ps.length + " 点）。縦線が p0 = " + result.p0 + "（そこでの値が実際の大きさ）、点が p1 = " + result.p1 +
-    "、破線が α = " + result.alpha + "。";
+    result.ps.length + " 点）。";
 }
 
 function showSampleSize(result) {
@@ -283,46 +337,49 @@ function showSampleSize(result) {
     return;
   }
   const t = result.test;
+  const c = result.colours;
+  $("PSizeAnswer").textContent = result.answer;
   $("PSizeSummary").textContent = result.summary;
   showCount("PSizeN", result.nShown, result.n);
   $("PSizeRegion").textContent = t.region;
   showValue("PSizeSize", t.size);
   showValue("PSizePower", t.power);
-  const approx = result.approximation;
-  $("PApprox").textContent = approx === 0 ? "なし（公式の z が倍精度の範囲を超えます）" :
-    result.approximationShown + (approx === result.n ? "（この場合は正確な n と同じ）" :
-      "（正確な n より " + result.approximationOff + (approx < result.n ? " 小さい）" : " 大きい）"));
-  $("PApprox").dataset.text = String(approx);
-  $("PSizeR").append(formula("R", result.r), formula("R 検出力", t.powerR));
-  // Power against n around the answer, each n a dot joined by a line, the
-  // target power and the answer marked.
+  $("PApprox").textContent = result.approximationText;
+  $("PApprox").dataset.text = String(result.approximation);
+  formula("PSizeNR", result.r);
+  formula("PSizeRegionR", t.criticalR);
+  formula("PSizeSizeR", t.sizeR);
+  formula("PSizePowerR", t.powerR);
+  // Power against n around the answer, each n a dot joined by a line (filled
+  // where it reaches the target), the target power and the answer marked.
   const over = result.overN;
   if (!over.length) return;
   const first = over[0][0];
   const last = over[over.length - 1][0];
-  const mid = Math.round((first + last) / 2);
-  // The vertical axis from a tenth below the lowest power, so that the
-  // teeth are tall enough to see.
-  const lowest = Math.min(...over.map(([, , v]) => v), result.targetValue);
-  const y0 = Math.max(0, Math.floor(lowest * 10 - 0.5) / 10);
-  const f = frame(first, last, first === last ? [first] : [first, mid, last], "n", "検出力", y0);
-  f.parts.push(shape("line", {x1: f.x(first), x2: f.x(last), y1: f.y(result.targetValue), y2: f.y(result.targetValue),
-                              class: "plan-level", id: "PTargetLine"}));
-  f.parts.push(polyline(over.map(([n, , v]) => [f.x(n), f.y(v)]), "plan-curve thin"));
+  const f = frame($("PNChart"), result, "n", "検出力");
+  f.level(result.targetValue, "目標 " + result.target, "5 4", "PTargetLine");
+  f.parts.push(polyline(over.map(([n, , v]) => [f.x(n), f.y(v)]), {stroke: c.curve, class: "plan-curve thin"}));
   for (const [n, , v] of over) {
-    f.parts.push(shape("circle", {cx: f.x(n).toFixed(1), cy: f.y(v).toFixed(1), r: over.length > 150 ? 1.2 : 2,
-                                  class: v >= result.targetValue ? "plan-dot reach" : "plan-dot", "data-n": n}));
+    const reach = v >= result.targetValue;
+    f.parts.push(shape("circle", {cx: f.x(n).toFixed(1), cy: f.y(v).toFixed(1), r: over.length > 150 ? 1.4 : 2.4,
+                                  stroke: c.curve, fill: reach ? c.curve : "#fff",
+                                  class: reach ? "plan-dot reach" : "plan-dot", "data-n": n}));
   }
-  f.parts.push(shape("line", {x1: f.x(result.n), x2: f.x(result.n), y1: f.y(0), y2: f.y(1), class: "plan-mark0",
-                              id: "PNMark", "data-n": result.n}));
+  f.parts.push(shape("line", {x1: f.x(result.n), x2: f.x(result.n), y1: f.y(f.y0), y2: f.y(f.y1), stroke: c.mark,
+                              class: "plan-mark", id: "PNMark", "data-n": result.n}));
   $("PNChart").replaceChildren(...f.parts);
   $("PNChart").data = {points: over, n: result.n, target: result.targetValue};
+  legend("PNLegend", [
+    ["dot", c.curve, "検出力（白い点は目標に届かない n）"],
+    ["dash", c.level, "目標の検出力 " + result.target],
+    ["line", c.mark, "最小の n = " + result.nShown],
+  ]);
   $("PNFigure").hidden = false;
   // The n after the answer whose power falls below the target again.
   const drops = over.filter(([n, , v]) => n > result.n && v < result.targetValue).map(([n]) => n);
-  $("PNText").textContent = "n = " + first + "〜" + last + " の検出力（" + over.length + " 点、濃い点は目標 " + result.target +
-    " 以上" + (y0 > 0 ? "、縦軸は " + y0 + " から" : "") + "）。縦線が最小の n = " + result.n + "。" +
-    (drops.length ? "それより大きい n でも " + drops.length + " 個（最初は n = " + drops[0] + "）で目標を下回ります。" :
+  $("PNText").textContent = "n = " + first + "〜" + last + " の検出力（" + over.length + " 点" +
+    (f.y0 > 0 ? "、縦軸は " + result.yTicks.labels[0] + " から" : "") + "）。" +
+    (drops.length ? "最小の n より大きい n でも " + drops.length + " 個（最初は n = " + drops[0] + "）で目標を下回ります。" :
                     "この範囲で n = " + result.n + " より大きい n はどれも目標に届きます。");
 }
 
@@ -331,50 +388,86 @@ function showPlan(result) {
     problem("PPlanSummary", result.message);
     return;
   }
+  const c = result.colours;
+  $("PPlanAnswer").textContent = result.answer;
   $("PPlanSummary").textContent = result.summary;
   showCount("PPlanN", result.nShown, result.n);
   showCount("PPlanC", result.cShown, result.c);
   showValue("PAcceptAql", result.acceptAql);
   showValue("PAcceptLtpd", result.acceptLtpd);
   $("PRisks").textContent = result.risks;
-  $("PPlanR").append(formula("R P(合格)", result.acceptR), formula("R 探索", result.planR));
+  formula("PPlanNR", result.planR);
+  formula("PAcceptAqlR", result.acceptAqlR);
+  formula("PAcceptLtpdR", result.acceptLtpdR);
   for (const note of result.notes) $("PPlanNotes").append(el("li", "", note));
-  const top = result.ps[result.ps.length - 1];
-  const f = frame(0, top, [0, Number((top / 2).toPrecision(6)), top], "不良率 p", "P(合格)");
+  const f = frame($("POcChart"), result, "不良率 p", "P(合格)");
+  const accept = Number((1 - result.alphaValue).toPrecision(12));
+  f.level(accept, "1 − α = " + accept, "5 4", "PAcceptLine");
+  f.level(result.betaValue, "β = " + result.beta, "2 3", "PBetaLine");
   f.parts.push(polyline(result.ps.flatMap((p, k) => (result.oc[k] === null ? [] : [[f.x(p), f.y(result.oc[k])]])),
-                        "plan-curve"));
-  const mark = (p, v, id, label, anchor) => {
-    f.parts.push(shape("line", {x1: f.x(0), x2: f.x(p), y1: f.y(v), y2: f.y(v), class: "plan-guide"}));
-    f.parts.push(shape("line", {x1: f.x(p), x2: f.x(p), y1: f.y(0), y2: f.y(v), class: "plan-guide"}));
-    f.parts.push(shape("circle", {cx: f.x(p), cy: f.y(v), r: 5, class: "plan-point", id, "data-p": p, "data-v": v}));
-    f.parts.push(shape("text", {x: f.x(p) + (anchor === "start" ? 8 : -8), y: f.y(v) - 6, "text-anchor": anchor,
-                                class: "plan-label"}, label));
+                        {stroke: c.curve, class: "plan-curve", id: "POcLine"}));
+  const mark = (p, v, id) => {
+    f.parts.push(shape("circle", {cx: f.x(p), cy: f.y(v), r: 5, fill: c.mark, class: "plan-point", id,
+                                  "data-p": p, "data-v": v}));
   };
-  mark(result.aqlValue, 1 - result.alphaValue, "PAqlMark", "(AQL, 1 − α)", "start");
-  mark(result.ltpdValue, result.betaValue, "PLtpdMark", "(LTPD, β)", "start");
+  mark(result.aqlValue, 1 - result.alphaValue, "PAqlMark");
+  mark(result.ltpdValue, result.betaValue, "PLtpdMark");
   $("POcChart").replaceChildren(...f.parts);
   $("POcChart").data = {ps: result.ps, values: result.oc, n: result.n, c: result.c};
+  legend("POcLegend", [
+    ["line", c.curve, "OC曲線"],
+    ["dot", c.mark, "(AQL, 1 − α) と (LTPD, β)"],
+    ["dash", c.level, "1 − α = " + accept],
+    ["dot-line", c.level, "β = " + result.beta],
+  ]);
   $("POcFigure").hidden = false;
-  $("POcText").textContent = "n = " + result.nShown + "、c = " + result.cShown + " の OC曲線 P(X ≤ " + result.c + "; " + result.n +
-    ", p)（横軸 p = 0〜" + String(top) + "、" + result.ps.length + " 点）。丸が (AQL, 1 − α) = (" +
-    result.aql + ", " + Number((1 - result.alphaValue).toPrecision(12)) + ") と (LTPD, β) = (" + result.ltpd + ", " +
-    result.beta + ")。曲線は左の丸の上、右の丸の下を通ります。";
+  $("POcText").textContent = "n = " + result.nShown + "、c = " + result.cShown + " の OC曲線 P(X ≤ " + result.c + "; " +
+    result.n + ", p)（横軸 p = 0〜" + String(result.ps[result.ps.length - 1]) + "、" + result.ps.length +
+    " 点）。曲線は (AQL, 1 − α) = (" + result.aql + ", " + accept + ") の上、(LTPD, β) = (" + result.ltpd + ", " +
+    result.beta + ") の下を通ります。";
   // A 表の p that cannot be used is marked at its field; the plan stands.
   if (result.problems) return;
   const body = $("POcTable").tBodies[0];
   for (const row of result.table) {
     const tr = el("tr");
     tr.dataset.p = row.p;
-    const accept = el("td", "plan-accept");
-    accept.append(el("span", "value-text", row.value.shown), row.value.settled ? "" : UNSETTLED_DIGIT);
-    accept.dataset.text = row.value.text;
-    tr.append(el("td", "plan-p value-text", row.pShown), accept);
-    const code = el("td");
+    const value = el("td", "plan-accept");
+    value.append(el("span", "value-text", row.value.shown), row.value.settled ? "" : UNSETTLED_DIGIT);
+    value.dataset.text = row.value.text;
+    tr.append(el("td", "plan-p value-text", row.pShown), value);
+    const code = el("td", "plan-formula-cell");
     code.append(el("code", "", row.r));
     tr.append(code);
     body.append(tr);
   }
   $("POcTable").hidden = false;
+}
+
+// Each block's disclosure of its R expressions and notes: open or folded as
+// it was last left during this visit (sessionStorage), the block's formula
+// cells shown with it.
+function disclosures() {
+  for (const id of ["PPowerMore", "PSizeMore", "PPlanMore"]) {
+    const details = $(id);
+    const key = "tolmav.plan." + id;
+    const block = details.closest(".plan-block");
+    let remembered = null;
+    try {
+      remembered = sessionStorage.getItem(key);
+    } catch {
+      // Storage refused (a private window): folded, as on a first visit.
+    }
+    details.open = remembered === "open";
+    block.classList.toggle("formulas-open", details.open);
+    details.addEventListener("toggle", () => {
+      block.classList.toggle("formulas-open", details.open);
+      try {
+        sessionStorage.setItem(key, details.open ? "open" : "folded");
+      } catch {
+        // Not remembered; the disclosure still works.
+      }
+    });
+  }
 }
 
 // The fields' texts for the page's link, by link key.
@@ -418,6 +511,7 @@ export function start(element, texts = {}) {
       timer = setTimeout(compute, DEBOUNCE_MS);
     });
   }
+  disclosures();
   questions = new Questions(showFault);
   compute();
   return {fields, setFields};
