@@ -6,10 +6,9 @@
 
 import {Questions, faultText, FieldProblems, fieldBoxes, digitsChoice, digitsText} from "./questions.js";
 
-const MAX_BARS = 121;  // the chart's bars at most, around r
 const DEBOUNCE_MS = 250;
 const UNSETTLED_DIGIT = "（最終桁は最良の評価による）";
-const UNSETTLED_ANSWER = "（判定は最良の評価による）";
+const SVG = "http://www.w3.org/2000/svg";
 
 const MARKUP = `
 <p class="dist-hint">フォームで EXCUTE すると p、n、r がここに入ります。ここで書き換えることもできます。
@@ -20,42 +19,73 @@ p は 0.02、1/50、2 % のどれでも、n などは 1,000 のように区切�
   <label for="DR">r</label><input id="DR">
   <label for="DA">範囲 a</label><input id="DA" placeholder="なし">
   <label for="DB">範囲 b</label><input id="DB" placeholder="なし">
-  <label for="DAlpha">α</label><input id="DAlpha" value="0.95">
-  <label for="DTarget">目標</label><input id="DTarget" value="0.99">
-  <label for="DK">k</label><input id="DK" placeholder="r">
 </div>
 <div id="DMessage" role="alert"></div>
 <div id="DResults">
-  <h2>r 回の確率</h2>
-  <ul id="DTails" class="dist-list"></ul>
-  <p id="DRange"></p>
-  <p id="DMoments"></p>
-  <h2 id="DCompareHeading">フォームの2行と真の値</h2>
-  <ul id="DCompare" class="dist-list"></ul>
-  <p id="DFormNote" class="dist-note"></p>
-  <h2>P(X = i) のグラフ</h2>
-  <figure id="DFigure" hidden>
-    <svg id="DChart" role="img" aria-labelledby="DChartText" viewBox="0 0 600 220"></svg>
-    <figcaption id="DChartText"></figcaption>
-  </figure>
-  <h2>表</h2>
-  <div id="DTableBox" tabindex="0" role="region" aria-label="表 i、P(X=i)、P(X≤i)、P(X≥i)">
-    <table id="DTable"><thead><tr><th scope="col">i</th><th scope="col">P(X=i)</th>
-      <th scope="col">P(X≤i)</th><th scope="col">P(X≥i)</th></tr></thead><tbody></tbody></table>
+  <div id="DAnswer" class="dist-answer" aria-live="polite">
+    <p id="DAnswerRange"></p><p id="DAnswerTail"></p><p id="DAnswerEqual"></p>
   </div>
-  <p id="DTableNote"></p>
-  <div class="dist-buttons">
-    <button id="DCopy" class="button" type="button">コピー</button>
-    <a id="DCsv" class="button" download="binomial.csv">CSV保存</a>
-    <span id="DCopyNote" role="status"></span>
-  </div>
-  <textarea id="DCopyText" readonly aria-label="表の CSV" hidden></textarea>
-  <h2>分位点と試行回数</h2>
-  <p id="DQuantile"></p>
-  <p id="DTrials"></p>
+  <section class="dist-block" data-block="tails">
+    <div class="dist-block-head"><h2>r 回の確率</h2></div>
+    <ul id="DTails" class="dist-list"></ul>
+    <p id="DRange" class="dist-row"></p>
+  </section>
+  <section class="dist-block" data-block="moments">
+    <div class="dist-block-head"><h2>平均・分散・標準偏差・最頻値</h2></div>
+    <ul id="DMoments" class="dist-list"></ul>
+  </section>
+  <section class="dist-block" data-block="quantile">
+    <div class="dist-block-head"><h2>分位点と試行回数</h2></div>
+    <div class="dist-fields dist-fields-wide">
+      <label for="DAlpha">累積確率の水準</label><input id="DAlpha" value="0.95">
+      <label for="DTarget">目標の確率</label><input id="DTarget" value="0.99">
+      <label for="DK">P(X ≥ k) の k</label><input id="DK" placeholder="空欄なら r">
+    </div>
+    <p id="DQuantile" class="dist-row"></p>
+    <p id="DTrials" class="dist-row"></p>
+  </section>
+  <section class="dist-block" data-block="chart">
+    <div class="dist-block-head"><h2>P(X = i) のグラフ</h2></div>
+    <label class="dist-check"><input type="checkbox" id="DPoisson"> ポアソン分布 Po(np) の棒も描く</label>
+    <figure id="DFigure" hidden>
+      <svg id="DChart" role="img" aria-labelledby="DChartTitle DChartText"></svg>
+      <figcaption><span id="DChartTitle"></span><span id="DLegend"></span><span id="DChartText"></span></figcaption>
+    </figure>
+  </section>
+  <section class="dist-block" data-block="approximation">
+    <div class="dist-block-head"><h2>正規分布による近似</h2></div>
+    <p id="DApproxAnswer" class="dist-answer-line"></p>
+    <div class="dist-table-fit"><table id="DApprox" class="dist-approx"><thead><tr><th scope="col">近似</th>
+      <th scope="col">値</th><th scope="col">誤差</th><th scope="col">相対誤差</th></tr></thead><tbody></tbody></table></div>
+    <ul id="DApproxSteps" class="dist-list dist-steps"></ul>
+    <p id="DApproxRule"></p>
+  </section>
+  <section class="dist-block" data-block="table">
+    <div class="dist-block-head"><h2>表</h2></div>
+    <div id="DTableBox" tabindex="0" role="region" aria-label="表 i、P(X=i)、P(X≤i)、P(X≥i)">
+      <table id="DTable"><thead><tr><th scope="col">i</th><th scope="col">P(X=i)</th>
+        <th scope="col">P(X≤i)</th><th scope="col">P(X≥i)</th></tr></thead><tbody></tbody></table>
+    </div>
+    <p id="DTableNote"></p>
+    <div class="dist-buttons">
+      <button id="DCopy" class="button" type="button">コピー</button>
+      <a id="DCsv" class="button" download="binomial.csv">CSV保存</a>
+      <span id="DCopyNote" role="status"></span>
+    </div>
+    <textarea id="DCopyText" readonly aria-label="表の CSV" hidden></textarea>
+  </section>
+  <section class="dist-block" data-block="compare">
+    <div class="dist-block-head"><h2 id="DCompareHeading">フォームの2行と真の値</h2></div>
+    <ul id="DCompare" class="dist-list"></ul>
+    <p id="DFormNote" class="dist-note"></p>
+  </section>
 </div>`;
 
 const FIELD_IDS = ["DP", "DN", "DR", "DA", "DB", "DAlpha", "DTarget", "DK"];
+// The blocks whose values have formulas (表計算 and R), each folded behind
+// its own disclosure, open or closed for the visit as last left.
+const FORMULA_BLOCKS = ["tails", "moments", "quantile"];
+const FOLD_KEY = "tolmav.dist.formulas.";
 
 let root = null;
 let problems = null;        // the fields' messages (questions.js)
@@ -103,13 +133,22 @@ function ask(fn, args, show) {
 }
 
 function clearResults() {
-  for (const id of ["DTails", "DCompare", "DChart"]) $(id).replaceChildren();
+  for (const id of ["DTails", "DMoments", "DCompare", "DChart", "DApproxSteps", "DLegend"]) $(id).replaceChildren();
   $("DFigure").hidden = true;
   $("DTable").tBodies[0].replaceChildren();
-  for (const id of ["DRange", "DMoments", "DChartText", "DTableNote", "DQuantile", "DTrials", "DCopyNote", "DFormNote"]) {
+  $("DApprox").tBodies[0].replaceChildren();
+  for (const id of ["DAnswerRange", "DAnswerTail", "DAnswerEqual", "DRange", "DChartTitle", "DChartText", "DTableNote",
+                    "DQuantile", "DTrials", "DCopyNote", "DFormNote", "DApproxAnswer", "DApproxRule"]) {
     $(id).textContent = "";
   }
   setCsv("");
+}
+
+// The chart's drawing width: the figure's, in CSS pixels (one SVG unit a
+// pixel, so that its text is the page's size on any screen).
+function chartWidth() {
+  const width = Math.round($("DFigure").parentElement.getBoundingClientRect().width);
+  return String(width > 0 ? width : 600);
 }
 
 // Starts a new computation of everything for the fields as they stand.
@@ -137,17 +176,15 @@ function compute() {
   };
   ask("tolmav_tails", [p, n, r, digits], answered(showTails));
   if (!blank(a) || !blank(b)) {
-    ask("tolmav_range", [p, n, a, b, digits], answered((result) => {
-      const v = result.value;
-      $("DRange").append("P(" + result.a + " ≤ X ≤ " + result.b + ") = ", valueElement(v));
-      if (!v.settled) $("DRange").append(UNSETTLED_DIGIT);
-    }));
+    ask("tolmav_range", [p, n, a, b, digits], answered(showRange));
   } else {
     $("DRange").textContent = "範囲 a と b を入れると P(a ≤ X ≤ b) を示します。";
   }
-  ask("tolmav_table", [p, n, r, a, b, digits], answered(showTable));
   ask("tolmav_quantile", [p, n, alpha], answered(showQuantile));
   ask("tolmav_trials", [p, r, k, target], answered(showTrials));
+  askChart();
+  ask("tolmav_approximation", [p, n, r, a, b, digits], answered(showApproximation));
+  ask("tolmav_table", [p, n, r, a, b, digits], answered(showTable));
   // The form's lines belong to its run's texts, which the fields here may
   // no longer hold: the heading names them.
   $("DCompareHeading").textContent = "フォームの2行と真の値" +
@@ -159,6 +196,15 @@ function compute() {
   }
 }
 
+// The chart alone, for the fields as they stand (also when the Poisson
+// bars are turned on or off).
+function askChart() {
+  const [p, n, r, a, b] = FIELD_IDS.map(field);
+  ask("tolmav_bars", [p, n, r, a, b, chartWidth(), $("DPoisson").checked ? "1" : "0"], (result) => {
+    if (!problems.take(result)) drawChart(result);
+  });
+}
+
 // A value as the view shows it, its machine text (the copies') kept with it.
 function valueElement(v, className = "dist-value") {
   const e = el("span", className + " value-text", v.shown);
@@ -166,35 +212,64 @@ function valueElement(v, className = "dist-value") {
   return e;
 }
 
+// The formulas of one value, beside it: shown while its block's
+// disclosure is open.
+function formulas(f, beyondDouble = false) {
+  const box = el("span", "dist-formulas");
+  const sheet = el("span", "dist-formula");
+  sheet.append("表計算 ", el("code", "", f.spreadsheet));
+  if (beyondDouble) sheet.append("（表計算と R では 0 になる大きさ）");
+  const r = el("span", "dist-formula");
+  r.append("R ", el("code", "", f.r));
+  box.append(sheet, r);
+  return box;
+}
+
 function showTails(result) {
+  $("DAnswerTail").textContent = result.answers[0];
+  $("DAnswerEqual").textContent = result.answers[1];
   const list = $("DTails");
   const cli = ["=", "<", "<=", ">=", ">"];
   result.tails.forEach((tail, k) => {
-    const item = el("li");
+    const item = el("li", k === result.asked ? "dist-row dist-asked" : "dist-row");
     item.dataset.tail = cli[k];
-    const head = el("div", "dist-tail");
+    const head = el("span", "dist-tail");
     head.append(el("span", "dist-caption", tail.caption), " ", el("span", "", tail.symbol), " = ",
                 valueElement(tail.value));
     if (!tail.value.settled) head.append(UNSETTLED_DIGIT);
-    const sheet = el("div", "dist-formula");
-    sheet.append("表計算 ", el("code", "", tail.spreadsheet));
-    if (tail.value.beyondDouble) sheet.append("（表計算と R では 0 になる大きさ）");
-    const r = el("div", "dist-formula");
-    r.append("R ", el("code", "", tail.r));
-    item.append(head, sheet, r);
+    item.append(head, formulas(tail, tail.value.beyondDouble));
     list.append(item);
   });
   const modes = result.modeLow === result.modeHigh ? result.modeLow : result.modeLow + " と " + result.modeHigh;
   const moments = $("DMoments");
-  const moment = (label, v, id) => {
+  const moment = (label, v, id, f) => {
+    const item = el("li", "dist-row");
+    const head = el("span", "dist-tail");
     const e = valueElement(v, "dist-moment");
     e.id = id;
-    moments.append(label, e, v.settled ? "" : UNSETTLED_DIGIT);
+    head.append(label, e, v.settled ? "" : UNSETTLED_DIGIT);
+    item.append(head);
+    if (f) item.append(formulas(f));
+    moments.append(item);
   };
-  moment("平均 np = ", result.mean, "DMean");
-  moment("　分散 np(1−p) = ", result.variance, "DVariance");
-  moment("　標準偏差 = ", result.sd, "DSd");
-  moments.append("　最頻値 = ", el("span", "value-text", modes));
+  moment("平均 np = ", result.mean, "DMean", result.momentFormulas.mean);
+  moment("分散 np(1−p) = ", result.variance, "DVariance", result.momentFormulas.variance);
+  moment("標準偏差 √(np(1−p)) = ", result.sd, "DSd", result.momentFormulas.sd);
+  const mode = el("li", "dist-row");
+  const head = el("span", "dist-tail");
+  head.append("最頻値 = ", el("span", "value-text", modes));
+  mode.append(head);
+  moments.append(mode);
+}
+
+function showRange(result) {
+  const v = result.value;
+  $("DAnswerRange").textContent = result.answer;
+  const line = $("DRange");
+  const head = el("span", "dist-tail");
+  head.append(el("span", "dist-caption", result.caption), " ", result.symbol + " = ", valueElement(v));
+  if (!v.settled) head.append(UNSETTLED_DIGIT);
+  line.append(head, formulas(result, v.beyondDouble));
 }
 
 function showCompare(result) {
@@ -222,8 +297,8 @@ function showCompare(result) {
 
 function showTable(result) {
   csvText = result.csv;
-  // The machine texts (the CSV's) for the chart and each cell's copy; the
-  // rows as the view shows them.
+  // The machine texts (the CSV's) for each cell's copy; the rows as the
+  // view shows them.
   const rows = result.csv.trimEnd().split("\n").slice(1).map((line) => line.split(","));
   const body = document.createDocumentFragment();
   rows.forEach((cells, k) => {
@@ -241,8 +316,6 @@ function showTable(result) {
   if (!result.settled) notes.push("最終桁が最良の評価による値があります。");
   $("DTableNote").textContent = notes.join(" ");
   setCsv(csvText);
-  const region = result.ranged ? [result.first, result.first + rows.length - 1 + result.more] : [-Infinity, result.r];
-  drawChart(rows, result.rows, region, result.r, result.ranged);
 }
 
 function setCsv(text) {
@@ -260,91 +333,156 @@ function setCsv(text) {
   $("DCopy").disabled = !text;
 }
 
-// The bars of P(X = i) for the table's rows (at most MAX_BARS, around r),
-// those of the region shaded and r marked.
-// rows are the machine texts, shownRows the same as the view shows them.
-function drawChart(rows, shownRows, region, r, ranged) {
+function shape(tag, attrs, text) {
+  const e = document.createElementNS(SVG, tag);
+  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+// The bar chart as the module lays it out (tolmav_bars): the bars where the
+// probability is, the asked ones dark, r marked, round y ticks from 0 with
+// their labels, every k-th x label, the normal density over the bars and the
+// Poisson bars when asked for. Only the drawing's placing is done here.
+function drawChart(c) {
   const svg = $("DChart");
-  const ns = "http://www.w3.org/2000/svg";
-  let from = 0;
-  if (rows.length > MAX_BARS) {
-    const at = rows.findIndex((cells) => Number(cells[0]) >= r);
-    const centre = at < 0 ? rows.length - 1 : at;
-    from = Math.max(0, Math.min(rows.length - MAX_BARS, centre - (MAX_BARS >> 1)));
-  }
-  const shown = rows.slice(from, from + MAX_BARS);
-  if (!shown.length) return;
-  const heights = shown.map((cells) => Number(cells[1]) || 0);
-  const highest = Math.max(...heights) || 1;
-  const highestAt = heights.indexOf(Math.max(...heights));
-  const highestText = shownRows[from + highestAt][1];
-  const [width, height, left, bottom, top] = [600, 220, 8, 24, 22];
-  const step = (width - 2 * left) / shown.length;
-  const shape = (tag, attrs) => {
-    const e = document.createElementNS(ns, tag);
-    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-    return e;
-  };
+  if (!c.bars.length) return;
+  const [top, bottom] = [26, 30];
+  const height = Math.round(Math.min(300, Math.max(200, c.width * 0.45)));
+  const base = height - bottom;
+  const yTop = c.ticks[c.ticks.length - 1] || 1;
+  const y = (v) => base - (Math.min(v, yTop) / yTop) * (base - top);
+  const x = (u) => c.left + u * c.slot;
+  svg.setAttribute("viewBox", "0 0 " + c.width + " " + height);
+  svg.setAttribute("width", c.width);
+  svg.setAttribute("height", height);
   const parts = [];
-  let inside = 0;
-  shown.forEach((cells, k) => {
-    const i = Number(cells[0]);
-    const h = (heights[k] / highest) * (height - bottom - top);
-    const isIn = i >= region[0] && i <= region[1];
-    if (isIn) inside++;
-    const bar = shape("rect", {x: left + k * step + step * 0.05, y: height - bottom - h, width: step * 0.9,
-                               height: h, class: "dist-bar " + (isIn ? "in" : "out"), "data-i": i});
-    parts.push(bar);
-    if (i === r) {
-      const x = left + (k + 0.5) * step;
-      parts.push(shape("line", {x1: x, x2: x, y1: top - 4, y2: height - bottom, class: "dist-rmark",
-                                id: "DRMark", "data-i": i}));
-      // Centred on its bar, but kept inside the chart near either edge.
-      const anchor = x < width / 4 ? "start" : x > width * 3 / 4 ? "end" : "middle";
-      const label = shape("text", {x, y: top - 8, "text-anchor": anchor, class: "dist-rlabel"});
-      label.textContent = "r=" + i;
-      parts.push(label);
+  // The y axis: a tick and a grid line at each round value.
+  c.ticks.forEach((v, k) => {
+    parts.push(shape("line", {x1: c.left, x2: c.left + c.plot, y1: y(v), y2: y(v), class: "dist-grid"}));
+    parts.push(shape("text", {x: c.left - 6, y: y(v) + 4, "text-anchor": "end", class: "dist-axis dist-ytick",
+                              "data-value": v}, c.tickLabels[k]));
+  });
+  const inset = (c.slot - c.barWidth) / 2;
+  c.bars.forEach(([from, to, probability, asked, labelled, label], j) => {
+    const h = base - y(probability);
+    parts.push(shape("rect", {x: x(j) + inset, y: base - h, width: c.barWidth, height: h,
+                              fill: asked ? c.colours.asked : c.colours.bar,
+                              class: "dist-bar " + (asked ? "in" : "out"), "data-i": from, "data-from": from,
+                              "data-to": to, "data-probability": probability}));
+    if (labelled) {
+      parts.push(shape("text", {x: x(j + 0.5), y: base + 17, "text-anchor": "middle", class: "dist-axis dist-xlabel"},
+                       label));
     }
   });
-  const axis = (x, text, anchor) => {
-    const t = shape("text", {x, y: height - 6, "text-anchor": anchor, class: "dist-axis"});
-    t.textContent = text;
-    return t;
-  };
-  parts.push(shape("line", {x1: left, x2: width - left, y1: height - bottom, y2: height - bottom, class: "dist-base"}));
-  parts.push(axis(left, "i=" + shown[0][0], "start"), axis(width - left, "i=" + shown[shown.length - 1][0], "end"));
+  c.poisson.forEach((v, j) => {
+    const h = base - y(v || 0);
+    parts.push(shape("rect", {x: x(j) + c.slot / 2 - c.barWidth / 4, y: base - h, width: c.barWidth / 2, height: h,
+                              fill: c.colours.approximation, "fill-opacity": 0.45, class: "dist-poisson"}));
+  });
+  if (c.curve.length) {
+    const points = c.curve.map(([u, v]) => x(u).toFixed(1) + "," + y(v).toFixed(1)).join(" ");
+    parts.push(shape("polyline", {points, fill: "none", stroke: c.colours.approximation, "stroke-width": 2,
+                                  class: "dist-curve"}));
+  }
+  parts.push(shape("line", {x1: c.left, x2: c.left + c.plot, y1: base, y2: base, class: "dist-base"}));
+  parts.push(shape("line", {x1: c.left, x2: c.left, y1: top, y2: base, class: "dist-base"}));
+  if (c.rShown) {
+    const at = x(c.rAt);
+    parts.push(shape("line", {x1: at, x2: at, y1: top - 6, y2: base, stroke: c.colours.mark, "stroke-width": 2,
+                              class: "dist-rmark", id: "DRMark", "data-i": c.r}));
+    // Centred on its place, but kept inside the chart near either edge.
+    const anchor = at < c.left + c.plot / 4 ? "start" : at > c.left + c.plot * 3 / 4 ? "end" : "middle";
+    parts.push(shape("text", {x: at, y: top - 10, "text-anchor": anchor, fill: c.colours.mark, class: "dist-rlabel"},
+                     c.rName));
+  }
   svg.replaceChildren(...parts);
   $("DFigure").hidden = false;
-  const where = ranged ? region[0] + " ≤ i ≤ " + region[1] : "i ≤ " + r;
-  const first = shown[0][0];
-  const last = shown[shown.length - 1][0];
-  const rText = r >= Number(first) && r <= Number(last) ? "r = " + r + " に縦線の印。" : "r = " + r + " はこの範囲の外。";
-  $("DChartText").textContent = "P(X = i) の棒グラフ、i = " + first + "〜" + last + "（" + shown.length +
-    " 本、最も高い棒 " + highestText + "）。色の濃い " + inside + " 本が " + where + "。" +
-    rText + "値は下の表にあります。";
+  $("DChartTitle").textContent = c.title + "。";
+  const legend = [];
+  const key = (colour, name, kind) => {
+    const item = el("span", "dist-key");
+    const swatch = el("span", "dist-swatch " + kind);
+    swatch.style.background = colour;
+    item.append(swatch, name);
+    legend.push(item);
+  };
+  key(c.colours.asked, c.barsName, "bar");
+  if (c.curveName) key(c.colours.approximation, c.curveName, "line");
+  if (c.poisson.length) key(c.colours.approximation, c.poissonName, "bar light");
+  if (c.rShown) key(c.colours.mark, c.rName, "line");
+  $("DLegend").replaceChildren(...legend);
+  $("DChartText").textContent = c.caption;
+}
+
+function showApproximation(result) {
+  $("DApproxAnswer").textContent = result.answer;
+  const body = document.createDocumentFragment();
+  for (const row of result.rows) {
+    const tr = el("tr");
+    tr.append(el("th", "", row.name), el("td", "value-text", row.value));
+    tr.cells[0].scope = "row";
+    if (row.available) tr.append(el("td", "value-text", row.absolute), el("td", "value-text", row.relative));
+    else tr.append(el("td"), el("td"));
+    body.append(tr);
+  }
+  $("DApprox").tBodies[0].replaceChildren(body);
+  $("DApproxSteps").replaceChildren(...result.steps.map((step) => el("li", "", step)));
+  $("DApproxRule").textContent = result.rule;
 }
 
 function showQuantile(result) {
   const line = $("DQuantile");
   const k = el("span", "dist-value value-text", result.kShown);
   k.dataset.text = String(result.k);
-  line.append("下側分位点 k = ", k,
-              "（P(X ≤ k) ≥ α = " + result.alpha + " となる最小の k。R の qbinom、表計算の BINOM.INV と同じ定義）");
-  if (!result.settled) line.append(UNSETTLED_ANSWER);
+  const head = el("span", "dist-tail");
+  head.append(result.caption, k, result.note);
+  line.append(head, formulas(result.formulas));
 }
 
 function showTrials(result) {
   const line = $("DTrials");
+  line.dataset.found = String(result.found);
+  const head = el("span", "dist-tail");
   if (!result.found) {
-    line.textContent = "n が 2,147,483,647 までは P(X ≥ " + result.kShown + ") ≥ " + result.target + " に届きません。";
-    line.dataset.found = "false";
+    head.append(result.caption);
   } else {
-    line.dataset.found = "true";
     const n = el("span", "dist-value value-text", result.nShown);
     n.dataset.text = String(result.n);
-    line.append("必要な試行回数 n = ", n, "（P(X ≥ " + result.kShown + ") ≥ " + result.target + " となる最小の n）");
+    head.append(result.caption, n, result.note);
   }
-  if (!result.settled) line.append(UNSETTLED_ANSWER);
+  line.append(head);
+  if (result.formulas) line.append(formulas(result.formulas));
+}
+
+// Each formula block's disclosure after its heading: folded at first, then
+// as the visit last left it.
+function foldings() {
+  for (const block of root.querySelectorAll(".dist-block")) {
+    const name = block.dataset.block;
+    if (!FORMULA_BLOCKS.includes(name)) continue;
+    const details = el("details", "dist-fold");
+    details.id = "DFold" + name[0].toUpperCase() + name.slice(1);
+    const summary = el("summary", "", "表計算と R の式");
+    details.append(summary, el("span", "dist-fold-note", "各値の横に示します"));
+    let open = false;
+    try {
+      open = sessionStorage.getItem(FOLD_KEY + name) === "open";
+    } catch {
+      open = false;
+    }
+    details.open = open;
+    block.dataset.formulas = open ? "open" : "closed";
+    details.addEventListener("toggle", () => {
+      block.dataset.formulas = details.open ? "open" : "closed";
+      try {
+        sessionStorage.setItem(FOLD_KEY + name, details.open ? "open" : "closed");
+      } catch {
+        // Storage refused (a private window): the block still opens for now.
+      }
+    });
+    block.querySelector(".dist-block-head").append(details);
+  }
 }
 
 // copyText(text, field, note): the page's copy to the clipboard, with the
@@ -360,6 +498,26 @@ export function start(element, copyText, texts = {}) {
   fieldBoxes(FIELD_IDS);
   problems = new FieldProblems(FIELD_IDS);
   const digits = digitsChoice(root.querySelector(".dist-fields"), "DDigits");
+  // Each field a cell, its caption above it: two to a row on a phone.
+  for (const grid of root.querySelectorAll(".dist-fields")) {
+    for (const label of [...grid.querySelectorAll(":scope > label")]) {
+      const cell = el("div", "dist-field");
+      const control = label.nextElementSibling;
+      label.replaceWith(cell);
+      cell.append(label, control);
+    }
+  }
+  foldings();
+  $("DPoisson").addEventListener("change", () => {
+    if (!$("DResults").hidden) askChart();
+  });
+  // A new width draws the chart again at its new size.
+  let drawnWidth = chartWidth();
+  addEventListener("resize", () => {
+    if (chartWidth() === drawnWidth || $("DResults").hidden) return;
+    drawnWidth = chartWidth();
+    askChart();
+  });
   digits.value = digitsText(texts.dd ?? "");
   digits.addEventListener("change", compute);
   for (const id of FIELD_IDS) {
