@@ -172,7 +172,8 @@ struct ChartCase {
 // The chart of each input: the drawn range holds all but 10^-6 and r; the
 // y axis starts at 0 with round ticks and reaches the tallest bar; every
 // x label is drawn whole (none elided), horizontal, none overlapping
-// another; no bar takes more than a tenth of the width; at any width.
+// another, also after the window narrows; no bar takes more than a tenth
+// of the width.
 TEST(DistributionTab, ChartAxesAndRange) {
   const ChartCase cases[] = {
       {"0.5", "100", "60", 0.5, 100, 60},
@@ -188,9 +189,12 @@ TEST(DistributionTab, ChartAxesAndRange) {
   for (const ChartCase& c : cases) {
     for (const int width : {defaultWidth, 720}) {
       SCOPED_TRACE(std::string(c.p) + " " + c.n + " " + c.r + " width " + std::to_string(width));
+      // The narrower width without a new run: the labels follow the width.
       window.resize(width, window.height());
-      window.setInputs(c.p, c.n, c.r);
-      settle(window);
+      if (width == defaultWidth) {
+        window.setInputs(c.p, c.n, c.r);
+        settle(window);
+      }
       drawn(window);
       const analysis::DistributionBars& bars = window.chartBars();
       ASSERT_FALSE(bars.bars.empty());
