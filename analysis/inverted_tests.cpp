@@ -420,7 +420,15 @@ Rounded prove_root(const Condition& c, std::int64_t n, double lo, double hi, int
   };
   Decimal d = decimal_of(candidate, digits);
   std::optional<Decimal> previous;
-  for (int attempt = 0; attempt < 12; ++attempt) {
+  // Steps of one unit of the last digit, doubled while they keep the same
+  // way (a candidate far off: a root where the value only touches the
+  // threshold) and shrunk when they turn.
+  Integer step = 1;
+  int last_way = 0;
+  std::optional<Integer> below_m, above_m;
+  std::int64_t bracket_e = d.e;
+  const Integer lowest = power_of_ten(digits - 1), highest = lowest * 10 - 1;
+  for (int attempt = 0; attempt < 400; ++attempt) {
     const auto [low, high] = rounding_interval(d, digits);
     const std::optional<int> left = sign(low, +1);
     const std::optional<int> right = left ? sign(high, -1) : std::nullopt;
@@ -432,12 +440,33 @@ Rounded prove_root(const Condition& c, std::int64_t n, double lo, double hi, int
       // way it should (a wrong bracket). Best guess.
       break;
     }
-    const Decimal next = next_decimal(d, left_side >= 0 ? -1 : +1, digits);
+    const int way = left_side >= 0 ? -1 : +1;
+    // The closest decimals known below the root (way +1) and above it, at
+    // this exponent.
+    if (bracket_e != d.e) {
+      below_m.reset();
+      above_m.reset();
+      bracket_e = d.e;
+    }
+    (way > 0 ? below_m : above_m) = d.m;
+    step = way == last_way ? Integer(step * 2) : Integer(1);
+    last_way = way;
+    Decimal next = next_decimal(d, way, digits);
+    const bool adjacent = below_m && above_m && *above_m - *below_m == 1;
+    if (below_m && above_m && !adjacent) {
+      next = {(*below_m + *above_m) / 2, d.e};
+    } else if (!adjacent && step > 1) {
+      const Integer m = way > 0 ? Integer(d.m + step) : Integer(d.m - step);
+      if (m >= lowest && m <= highest) next = {m, d.e};
+    }
+    if (adjacent) {
+      previous = next;  // the boundary between the two: decided below
+    }
     if (previous && previous->m == next.m && previous->e == next.e) {
       // Sent back: the root lies within a hair of the boundary between the
       // two; exactly on it only where the condition is the target there.
-      const Decimal& below = left_side >= 0 ? next : d;
-      const Decimal& above = left_side >= 0 ? d : next;
+      const Decimal below = adjacent ? Decimal{*below_m, d.e} : (left_side >= 0 ? next : d);
+      const Decimal above = adjacent ? Decimal{*above_m, d.e} : (left_side >= 0 ? d : next);
       // The signs within a relative 2^-225 of the boundary, in 256 bits.
       const Big edge = decimal_value(2 * below.m + 1, below.e - digits + 1);
       auto near_sign = [&](int toward) -> std::optional<int> {
