@@ -51,7 +51,7 @@ cp web/analysis/section.js web/analysis/section.css web/analysis/analysis-worker
   "$build/web/analysis/tolmav-analysis.js" "$build/web/analysis/tolmav-analysis.wasm" "$out/analysis/"
 # The section 検定と推定: its script and styles, loaded only when it is first
 # opened; its worker is the one above.
-cp web/estimate/section.js web/estimate/section.css "$out/estimate/"
+cp web/estimate/section.js web/estimate/section.css web/estimate/blocks.js web/estimate/blocks.css "$out/estimate/"
 # The section 検出力と抜取検査: the same, with the same worker.
 cp web/plan/section.js web/plan/section.css "$out/plan/"
 # The user's guide (docs/ja/guide.md) as a page of the site, with a link

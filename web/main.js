@@ -257,7 +257,10 @@ addEventListener("resize", placeProgress);
 // the section with those texts.
 
 const KEYS = ["p", "n", "r"];
-const ESTIMATE_KEYS = ["tn", "tr", "p0", "L", "alpha", "td"];
+// The blocks at its end (estimate/blocks.js), each key only when its field
+// is not as it opens: the margin's e, L, p; McNemar's a, b, c, d, α and names.
+const BLOCK_KEYS = ["me", "ml", "mp", "qa", "qb", "qc", "qd", "qal", "qr1", "qr2", "qc1", "qc2"];
+const ESTIMATE_KEYS = ["tn", "tr", "p0", "L", "alpha", "td", ...BLOCK_KEYS];
 // 分布と確率's own: its digits (its p, n and r are the form's).
 const DIST_KEYS = ["dd"];
 // 検出力と抜取検査's fields (plan/section.js names them).
@@ -296,6 +299,7 @@ function linkOfInputs() {
     const f = estimateHandle.fields();
     if (f.tn !== edits[1].value || f.tr !== edits[2].value) parts.push(["tn", f.tn], ["tr", f.tr]);
     parts.push(["p0", f.p0], ["L", f.L], ["alpha", f.alpha], ["td", f.td]);
+    for (const key of BLOCK_KEYS) if (f[key] !== undefined) parts.push([key, f[key]]);
   }
   if (planHandle) {
     const f = planHandle.fields();

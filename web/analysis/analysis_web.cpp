@@ -1435,11 +1435,13 @@ std::string sentence_value(const analysis::Rounded& value, double alpha, bool re
 }
 
 // One row of a block's values: its caption, its value, what R and a
-// spreadsheet write for it, and a note after the value.
+// spreadsheet write for it, a note after the value and a remark in place of
+// the formulas.
 std::string block_row(const std::string& caption, const std::string& value, const std::string& r,
-                      const std::string& spreadsheet, const std::string& note = "") {
+                      const std::string& spreadsheet, const std::string& note = "", const std::string& remark = "") {
   return "{\"caption\":" + quoted(caption) + ",\"value\":" + value + ",\"r\":" + quoted(r) +
-         ",\"spreadsheet\":" + quoted(spreadsheet) + ",\"note\":" + quoted(note) + "}";
+         ",\"spreadsheet\":" + quoted(spreadsheet) + ",\"note\":" + quoted(note) + ",\"remark\":" + quoted(remark) +
+         "}";
 }
 
 constexpr const char* kMarginMethods[3] = {"ワルド（教科書の式）", "ウィルソン", "クロッパー・ピアソン"};
@@ -1600,7 +1602,7 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_mcnemar(const char* a_text, const char* 
                       ",0.5,FALSE)/2))") +
         "," +
         block_row("χ² = (b − c)²/(b + c)", value_json(test.chi2),
-                  none ? nan_note : "mcnemar.test(" + matrix + ", correct = FALSE)$statistic", "") +
+                  none ? "" : "mcnemar.test(" + matrix + ", correct = FALSE)$statistic", "", "", none ? nan_note : "") +
         "," +
         block_row("χ² の p 値（自由度 1 の近似）", value_json(test.p_chi2),
                   none ? "" : "mcnemar.test(" + matrix + ", correct = FALSE)$p.value",
@@ -1608,7 +1610,8 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_mcnemar(const char* a_text, const char* 
         "," +
         block_row(std::string("連続修正した χ² = (|b − c| − 1)²/(b + c)") +
                       (!none && b == c ? "（b = c なので R と同じく修正しません）" : ""),
-                  value_json(test.chi2_corrected), none ? nan_note : "mcnemar.test(" + matrix + ")$statistic", "") +
+                  value_json(test.chi2_corrected), none ? "" : "mcnemar.test(" + matrix + ")$statistic", "", "",
+                  none ? nan_note : "") +
         "," +
         block_row("連続修正した χ² の p 値", value_json(test.p_chi2_corrected),
                   none ? "" : "mcnemar.test(" + matrix + ")$p.value",
