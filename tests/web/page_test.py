@@ -2038,6 +2038,28 @@ class PlanTest(PlanPage):
         self.assertIn("最初は n = %d" % drops[0], text(self.driver, "PNText"))
         self.assertIn("正確な n より", text(self.driver, "PApprox"))
 
+    def test_normal_approximation_sentence_against_the_exact_n(self):
+        # The formula's n (the module's, and the formula itself in Python)
+        # beside the console's exact n: how far off, and on which side.
+        from statistics import NormalDist
+        self.open_plan()
+        for p0, p1, alpha, target in (("0.1", "0.2", "0.05", "0.8"), ("0.3", "0.2", "0.05", "0.6"),
+                                      ("0.5", "0.3", "0.05", "0.8"), ("0.01", "0.05", "0.05", "0.8")):
+            with self.subTest(p0=p0, p1=p1, alpha=alpha, target=target):
+                self.set_fields(PP0=p0, PP1=p1, PAlpha=alpha, PPower=target)
+                exact = int(console_lines("--sample-size", p0, p1, alpha, target)["n"])
+                approx = int(self.shown("PApprox")[0])
+                a, b, z = float(p0), float(p1), NormalDist().inv_cdf
+                formula = math.ceil(((z(1 - float(alpha)) * math.sqrt(a * (1 - a)) +
+                                      z(float(target)) * math.sqrt(b * (1 - b))) / (b - a)) ** 2)
+                self.assertEqual(approx, formula)
+                if approx == exact:
+                    expected = "{:,}（この場合は正確な n と同じ）".format(approx)
+                else:
+                    expected = "{:,}（正確な n より {:,} {}）".format(approx, abs(approx - exact),
+                                                                 "小さい" if approx < exact else "大きい")
+                self.assertEqual(text(self.driver, "PApprox"), expected)
+
     def test_progress_on_a_long_search_then_the_latest_answer(self):
         # 0.5 toward 0.50005 needs n = 618257264. The analysis worker's clock
         # runs a hundred times fast, so that the search lasts "seconds" on
@@ -2220,6 +2242,189 @@ class NarrowPlanTest(PlanPage):
         heights = self.driver.execute_script(
             "return [...document.querySelectorAll('#PlanBody input')].map((e) => e.getBoundingClientRect().height)")
         self.assertTrue(all(h >= 44 for h in heights), heights)
+
+
+def chart_palette():
+    """chart_colour's colours by name (NullP, AlternativeP, ...), from analysis/chart_axes.h."""
+    header = pathlib.Path(browser.ROOT, "analysis", "chart_axes.h").read_text(encoding="utf-8")
+    return dict(re.findall(r'\bk(\w+) = "(#[0-9a-fA-F]{6})"', header))
+
+
+def percent4(machine_text):
+    """A probability as a percentage to four significant digits (the cases below end in no zero)."""
+    return "%.4g" % (100 * float(machine_text))
+
+
+class PlanAnswerTest(PlanPage):
+    """Each block of 検出力と抜取検査 leads with its answer; formulas folded
+    beside their values; the charts' round ticks, levels and colours."""
+    BLOCKS = [("PPowerHeading", "PPowerAnswer"), ("PSizeHeading", "PSizeAnswer"), ("PPlanHeading", "PPlanAnswer")]
+
+    def answer(self, id_):
+        return text(self.driver, id_).replace("\u00a0", " ")
+
+    def test_the_answers_of_the_engineer_and_the_lab(self):
+        self.open_plan()
+        self.set_fields(PAql="1 %", PQAlpha="5 %", PLtpd="5 %", PBeta="10 %")
+        self.assertEqual(self.answer("PPlanAnswer"),
+                         "n = 132 個を抜き取り、不良が 3 個以下なら合格（AQL で合格する確率 95.57 %、LTPD で 9.923 %）")
+        plan = console_lines("--plan", "1%", "5%", "5%", "10%", digits="10")
+        self.assertEqual(self.answer("PPlanAnswer"),
+                         "n = %s 個を抜き取り、不良が %s 個以下なら合格（AQL で合格する確率 %s %%、LTPD で %s %%）" %
+                         (plan["n"], plan["c"], percent4(plan["accept-AQL"]), percent4(plan["accept-LTPD"])))
+        self.set_fields(PP0="0.2", PP1="0.4", PN="20", PAlpha="0.05", PPower="0.8")
+        power = console_lines("--power", "0.2", "0.4", "20", "0.05", digits="10")["power"]
+        self.assertEqual(self.answer("PPowerAnswer"),
+                         "検出力 %s %%（n = 20、p0 = 0.2 に対して p1 = 0.4、有意水準 5 %%）" % percent4(power))
+        size = console_lines("--sample-size", "0.2", "0.4", "0.05", "0.8")["n"]
+        self.assertEqual(self.answer("PSizeAnswer"),
+                         "必要な試行回数 n = %s（検出力 80 %% 以上、p0 = 0.2 に対して p1 = 0.4、有意水準 5 %%）" % size)
+        # Each at the top of its block: right after its heading (the plan's
+        # after its fields), above the block's values.
+        for heading, answer in self.BLOCKS:
+            before, below = self.driver.execute_script("""
+                const a = document.getElementById(arguments[0]);
+                const values = a.parentElement.querySelector('.plan-values');
+                return [a.previousElementSibling.id || a.previousElementSibling.tagName,
+                        values.getBoundingClientRect().top - a.getBoundingClientRect().bottom];""", answer)
+            self.assertIn(before, (heading, "FIELDSET"), answer)
+            self.assertGreaterEqual(below, 0, answer)
+
+    def formulas_shown(self):
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#PlanBody .plan-formula')].filter((e) =>
+              getComputedStyle(e).display !== 'none').map((e) => e.id);""")
+
+    def test_formulas_folded_beside_their_values_and_remembered(self):
+        self.open_plan()
+        self.assertEqual(self.formulas_shown(), [])
+        self.assertFalse(self.driver.find_element(By.ID, "PPowerNotes").is_displayed())
+        self.driver.find_element(By.CSS_SELECTOR, "#PSizeMore > summary").click()
+        wait(self.driver, lambda d: self.formulas_shown(), 5, "no formula shown")
+        self.assertEqual(self.formulas_shown(), ["PSizeNR", "PSizeRegionR", "PSizeSizeR", "PSizePowerR", "PApproxR"])
+        # Each beside its value: on its row (wide) or right under it (phone).
+        lines = console_lines("--sample-size", "0.1", "0.2", "0.05", "0.8")
+        for value, formula in (("PSizeN", "PSizeNR"), ("PSizeSize", "PSizeSizeR"), ("PSizePower", "PSizePowerR")):
+            v, f = (self.driver.find_element(By.ID, i).rect for i in (value, formula))
+            if self.width >= FORM_NEEDS:
+                self.assertLess(abs(v["y"] - f["y"]), 4, (value, v, f))
+                self.assertGreaterEqual(f["x"], v["x"] + v["width"] - 1, (value, v, f))
+            else:
+                self.assertLess(abs(f["y"] - (v["y"] + v["height"])), 8, (value, v, f))
+        code = self.driver.find_element(By.CSS_SELECTOR, "#PSizePowerR code").text
+        self.assertEqual(code, "pbinom(%d, %s, 0.2, lower.tail = FALSE)" % (int(lines["reject"][3:]) - 1, lines["n"]))
+        self.driver.find_element(By.CSS_SELECTOR, "#PPlanMore > summary").click()
+        wait(self.driver, lambda d: "PAcceptAqlR" in self.formulas_shown(), 5, "the plan's formulas not shown")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#PAcceptAqlR code").text, "pbinom(3, 132, 0.01)")
+        self.assertTrue(self.driver.find_element(By.CSS_SELECTOR, "#POcTable tbody td:nth-child(3)").is_displayed())
+        # Remembered for the visit: open after a reload, the power's still folded.
+        self.driver.refresh()
+        wait(self.driver, lambda d: d.execute_script("return document.readyState") == "complete")
+        self.open_plan()
+        self.assertEqual([self.driver.find_element(By.ID, i).get_attribute("open") for i in
+                          ("PPowerMore", "PSizeMore", "PPlanMore")], [None, "true", "true"])
+        self.assertIn("PSizeNR", self.formulas_shown())
+        self.assertNotIn("PRegionR", self.formulas_shown())
+        self.driver.find_element(By.CSS_SELECTOR, "#PSizeMore > summary").click()
+        wait(self.driver, lambda d: "PSizeNR" not in self.formulas_shown(), 5, "the formulas did not fold")
+        self.driver.refresh()
+        wait(self.driver, lambda d: d.execute_script("return document.readyState") == "complete")
+        self.open_plan()
+        self.assertEqual(self.driver.find_element(By.ID, "PSizeMore").get_attribute("open"), None)
+
+    def ticks(self, chart, axis):
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#' + arguments[0] + ' .plan-' + arguments[1] + 'tick')].map((e) =>
+              [Number(e.dataset.v), e.textContent]);""", chart, axis)
+
+    def assert_round(self, ticks, lo, hi, what):
+        values = [v for v, _ in ticks]
+        self.assertGreaterEqual(len(values), 2, what)
+        step = values[1] - values[0]
+        mantissa = step / 10 ** math.floor(math.log10(step) + 1e-9)
+        self.assertTrue(any(abs(mantissa - m) < 1e-6 for m in (1, 2, 5)), (what, step))
+        for k, (v, label) in enumerate(ticks):
+            self.assertAlmostEqual(v, values[0] + k * step, delta=step * 1e-6, msg=what)
+            self.assertAlmostEqual(v / step, round(v / step), delta=1e-6, msg=what)
+            self.assertAlmostEqual(float(label), v, delta=step * 1e-6, msg=what)
+        self.assertLessEqual(values[0], lo + step * 1e-6, what)
+        self.assertGreaterEqual(values[-1], hi - step * 1e-6, what)
+        self.assertLessEqual(len(values) - 1, 10, what)
+
+    def level_labelled(self, chart, value, words):
+        """The level line at `value` and its words written at its height."""
+        return self.driver.execute_script("""
+            const svg = document.getElementById(arguments[0]);
+            const lines = [...svg.querySelectorAll('.plan-level')];
+            const labels = [...svg.querySelectorAll('.plan-level-label')].filter((t) => t.textContent === arguments[2]);
+            return lines.some((l) => labels.some((t) => Math.abs(Number(t.dataset.v) - arguments[1]) < 1e-12 &&
+              Math.abs(Number(t.getAttribute('y')) - 4 - Number(l.getAttribute('y1'))) < 1));""", chart, value, words)
+
+    def test_charts_round_ticks_levels_axis_and_colours(self):
+        self.open_plan()
+        self.set_fields(PP0="0.2", PP1="0.4", PN="20")
+        palette = chart_palette()
+        power = self.chart("PCurveChart")
+        self.assert_round(self.ticks("PCurveChart", "x"), power["ps"][0], power["ps"][-1], "power x")
+        self.assert_round(self.ticks("PCurveChart", "y"), 0, 1, "power y")
+        over = self.chart("PNChart")
+        ns = [n for n, _, _ in over["points"]]
+        self.assert_round(self.ticks("PNChart", "x"), ns[0], ns[-1], "n x")
+        self.assert_round(self.ticks("PNChart", "y"), min(min(v for _, _, v in over["points"]), 0.8), 1, "n y")
+        oc = self.chart("POcChart")
+        self.assert_round(self.ticks("POcChart", "x"), oc["ps"][0], oc["ps"][-1], "OC x")
+        self.assert_round(self.ticks("POcChart", "y"), 0, 1, "OC y")
+        # The target power, α, 1 − α and β written at their lines.
+        self.assertTrue(self.level_labelled("PNChart", 0.8, "目標 0.8"))
+        self.assertTrue(self.level_labelled("PCurveChart", 0.05, "α = 0.05"))
+        self.assertTrue(self.level_labelled("POcChart", 0.95, "1 − α = 0.95"))
+        self.assertTrue(self.level_labelled("POcChart", 0.1, "β = 0.1"))
+        self.assertEqual(text(self.driver, "PCurveChartXName"), "本当の p")
+        # p0 and p1 in their own colours, in the chart and its legend; the
+        # curves, marks and levels as the window draws them.
+        attr = lambda id_, name: self.driver.find_element(By.ID, id_).get_attribute(name).lower()  # noqa: E731
+        self.assertEqual(attr("PP0Mark", "stroke"), palette["NullP"].lower())
+        self.assertEqual(attr("PP1Mark", "fill"), palette["AlternativeP"].lower())
+        self.assertNotEqual(palette["NullP"].lower(), palette["AlternativeP"].lower())
+        legend = self.driver.execute_script("""
+            return [...document.querySelectorAll('#PCurveLegend li')].map((li) => [li.dataset.colour.toLowerCase(),
+              getComputedStyle(li.firstChild).getPropertyValue('--key').trim().toLowerCase(), li.textContent]);""")
+        self.assertIn([palette["NullP"].lower()] * 2 + ["p0 = 0.2（ここでの値が実際の有意水準）"], legend)
+        self.assertIn([palette["AlternativeP"].lower()] * 2 + ["p1 = 0.4 での検出力"], legend)
+        for id_, name, colour in (("PCurveLine", "stroke", "Curve"), ("POcLine", "stroke", "Curve"),
+                                  ("PNMark", "stroke", "Mark"), ("PAqlMark", "fill", "Mark"), ("PLtpdMark", "fill", "Mark"),
+                                  ("PTargetLine", "stroke", "Level"), ("PAlphaLine", "stroke", "Level"),
+                                  ("PAcceptLine", "stroke", "Level"), ("PBetaLine", "stroke", "Level")):
+            self.assertEqual(attr(id_, name), palette[colour].lower(), id_)
+
+
+class NarrowPlanAnswerTest(PlanAnswerTest):
+    """The same on a 360 x 740 phone screen: each block's answer on its first
+    screen, fields two to a row, nothing wider than the screen."""
+    width, height = 360, 740
+    mobile = True
+
+    @unittest.skipIf(WEBKIT, "WebKitGTK's MiniBrowser keeps its window at least 447 px wide")
+    def test_each_answer_on_the_first_screen_of_its_block(self):
+        self.open_plan()
+        for first, second in (("PP0", "PP1"), ("PN", "PAlpha"), ("PAql", "PQAlpha"), ("PLtpd", "PBeta")):
+            a, b = (self.driver.find_element(By.ID, i).rect for i in (first, second))
+            self.assertLess(abs(a["y"] - b["y"]), 2, (first, second))
+            self.assertLess(a["x"] + a["width"], b["x"], (first, second))
+        self.assertEqual(self.formulas_shown(), [])
+        for heading, answer in self.BLOCKS:
+            self.driver.execute_script("document.getElementById(arguments[0]).scrollIntoView()", heading)
+            top, bottom, screen = self.driver.execute_script("""
+                const h = document.getElementById(arguments[0]).getBoundingClientRect();
+                const a = document.getElementById(arguments[1]).getBoundingClientRect();
+                return [h.top, a.bottom, window.innerHeight];""", heading, answer)
+            self.assertNotEqual(text(self.driver, answer), "", answer)
+            self.assertLessEqual(bottom - top, screen, answer)
+        self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"), 360)
+        wider = self.driver.execute_script("""
+            return [...document.querySelectorAll('#PlanBody *')].filter((e) => e.getClientRects().length &&
+              e.getBoundingClientRect().right > document.documentElement.clientWidth).map((e) => e.id || e.tagName);""")
+        self.assertEqual(wider, [])
 
 
 if __name__ == "__main__":
