@@ -950,6 +950,10 @@ MidPTest mid_p_test(double p0, std::int32_t n, std::int64_t r, int digits) {
     test.two_sided = from_known(std::min(1.0, 2 * std::min(less, greater)), digits);
     return test;
   };
+  if (!(p0 >= 0.0 && p0 <= 1.0)) {  // outside the domain (NaN): nothing to prove
+    test.settled = false;
+    return test;
+  }
   if (nn == 0 || p0 <= 0.0) return r == 0 ? known(0.5, 0.5) : known(1.0, 0.0);
   if (p0 >= 1.0) return r == nn ? known(0.5, 0.5) : known(0.0, 1.0);
   if (p0 == 0.5 && 2 * r == nn) return known(0.5, 0.5);
@@ -1038,6 +1042,7 @@ double side_value(InvertedMethod method, std::int64_t n, std::int64_t r, double 
 
 double inverted_p_value(InvertedMethod method, std::int32_t n, std::int64_t r, double p0) {
   const std::int64_t nn = std::max<std::int32_t>(n, 0);
+  if (!(p0 >= 0.0 && p0 <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
   r = std::clamp<std::int64_t>(r, 0, nn);
   if (method == InvertedMethod::kMidP) {
     const double half = term_d(nn, r, p0) / 2;
@@ -1053,6 +1058,7 @@ double inverted_p_value(InvertedMethod method, std::int32_t n, std::int64_t r, d
 
 std::pair<double, double> inverted_ends(InvertedMethod method, std::int32_t n, std::int64_t r, double level) {
   const std::int64_t nn = std::max<std::int32_t>(n, 1);
+  if (!(level > 0.0 && level < 1.0)) return {0.0, 1.0};
   r = std::clamp<std::int64_t>(r, 0, nn);
   const double alpha = 1.0 - level;
   if (method == InvertedMethod::kMidP) {
@@ -1164,6 +1170,7 @@ double direct_coverage(InvertedMethod method, std::int64_t n, double alpha, doub
 
 double coverage_of(InvertedMethod method, std::int32_t n, double level, double p) {
   const std::int64_t nn = std::max<std::int32_t>(n, 1);
+  if (!(p >= 0.0 && p <= 1.0) || !(level > 0.0 && level < 1.0)) return std::numeric_limits<double>::quiet_NaN();
   if (method != InvertedMethod::kMidP) return direct_coverage(method, nn, 1.0 - level, p);
   // The mid-p ends rise with r: the r whose interval holds p are a run.
   auto first_true = [&](auto pred) {
