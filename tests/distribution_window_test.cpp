@@ -406,10 +406,14 @@ TEST(EstimateTab, BothChartsDrawTheRegionRAndEveryCoverageCurve) {
   ASSERT_NE(nominal, nullptr);
   EXPECT_EQ(nominal->name(), "名目の L = 0.9");
   EXPECT_EQ(nominal->at(0).y(), 0.9);
-  // The six methods, then mid-p, Sterne and Blaker.
+  // The six methods, then mid-p, Sterne and Blaker, each the chart's own
+  // (the chosen one is drawn last).
   ASSERT_EQ(curves.size(), 9);
+  curves.clear();
+  for (int k = 0; k < 9; ++k) curves << view.coverageCurve(k);
   for (int k = 0; k < 9; ++k) {
     SCOPED_TRACE(k);
+    ASSERT_TRUE(view.coverageChart()->series().contains(curves[k]));
     const std::vector<double> truth =
         k < 6 ? analysis::coverage_curve(analysis::kMethods[static_cast<std::size_t>(k)], 60, 0.9, ps)
               : analysis::coverage_curve_of(analysis::kInvertedMethods[static_cast<std::size_t>(k - 6)], 60, 0.9, ps);

@@ -3,6 +3,7 @@
 // agrees with it, folds its formulas, draws readable charts and fits the
 // window.
 #include <QChartView>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLegend>
 #include <QLegendMarker>
@@ -10,7 +11,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QValueAxis>
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 
 #include "answer_lines.h"
 #include "approximation.h"
@@ -57,6 +58,15 @@ TEST(EstimateTab, AnswerLinesFirst) {
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(view.answerLine(k)->isVisibleTo(&view)) << k;
     EXPECT_LT(view.answerLine(2)->mapTo(&view, QPoint()).y(), view.hypotheses()->mapTo(&view, QPoint()).y());
     EXPECT_GT(view.answerLine(0)->mapTo(&view, QPoint()).y(), view.alphaEdit()->mapTo(&view, QPoint()).y());
+  }
+  // One family for the Japanese words and the numbers among them
+  // (「有意水準 α = 0.05」), where one is installed.
+  const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+  if (!japanese.isEmpty()) {
+    for (QLabel* label : {view.hypotheses(), view.answerLine(0), view.pValueCell(kTwoSided, kDecision)}) {
+      ASSERT_FALSE(label->font().families().isEmpty());
+      EXPECT_TRUE(japanese.contains(label->font().families().front())) << label->font().families().front().toStdString();
+    }
   }
   // The table's Wald row says it is the textbook's, with its 1.96.
   EXPECT_TRUE(view.intervals()->item(5, 0)->text().contains("教科書の式")) << view.intervals()->item(5, 0)->text().toStdString();
@@ -211,6 +221,8 @@ TEST(EstimateTab, CoverageChartDrawsTheChosenMethodStrong) {
       EXPECT_EQ(curve->pen().color(), colourOf(k == method ? analysis::chart_colour::kCurve : analysis::chart_colour::kFaint)) << k;
       if (k != method) EXPECT_GT(view.coverageCurve(method)->pen().widthF(), curve->pen().widthF()) << k;
     }
+    // Over the faint ones.
+    EXPECT_EQ(view.coverageChart()->series().constLast(), view.coverageCurve(method));
   };
   expectChosen(0);
   for (int row : {kSterneRow, 5, 0, 8}) {
@@ -307,7 +319,7 @@ TEST(EstimateTab, NullChartReadable) {
     EXPECT_TRUE(roundStep(y->tickInterval())) << y->tickInterval();
     EXPECT_LE((y->max() - y->min()) / y->tickInterval(), 5.0 + 1e-9);
     // The labels drawn: horizontal, round, each with room for itself.
-    auto* x = qobject_cast<QBarCategoryAxis*>(view.nullChart()->axes(Qt::Horizontal).front());
+    auto* x = qobject_cast<QCategoryAxis*>(view.nullChart()->axes(Qt::Horizontal).front());
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->labelsAngle(), 0);
     const QStringList labels = view.nullLabels();

@@ -1,11 +1,13 @@
 #include "EstimateView.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -146,9 +148,35 @@ MidPForms midPForms(double p0, std::int32_t n, std::int64_t r) {
   return out;
 }
 
+// A proportional family that has the Japanese glyphs as well as the Latin
+// ones, first among those installed; empty when there is none. Drawn in one
+// such family, a number after Japanese words (「有意水準 α = 0.05」,
+// 「では 0.5012」) looks as it does anywhere else in the line, rather than in
+// the fallback font chosen for the Japanese run.
+QString japaneseFamily() {
+  const QStringList preferred = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
+                                 QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
+                                 QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic")};
+  const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
+  for (const QString& family : preferred) {
+    if (installed.contains(family)) return family;
+  }
+  for (const QString& family : installed) {
+    if (!QFontDatabase::isFixedPitch(family) && QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin)) {
+      return family;
+    }
+  }
+  return QString();
+}
+
 }  // namespace
 
 EstimateView::EstimateView(QWidget* parent) : QWidget(parent) {
+  if (const QString family = japaneseFamily(); !family.isEmpty()) {
+    QFont font = this->font();
+    font.setFamilies({family});
+    setFont(font);
+  }
   auto* layout = new QVBoxLayout(this);
   tabs::FieldGrid fields(this, 5);
   const QString captions[5] = {QStringLiteral("n"), QStringLiteral("r"), QStringLiteral("p0"),
@@ -323,10 +351,17 @@ QLabel* EstimateView::agreeingInterval(int line) const {
 }
 
 QStringList EstimateView::nullLabels() const {
+  QStringList out;
   const QList<QAbstractAxis*> x = nullChart_->axes(Qt::Horizontal);
-  if (x.isEmpty()) return {};
-  auto* axis = qobject_cast<QBarCategoryAxis*>(x.front());
-  return axis == nullptr ? QStringList() : axis->categories();
+  if (x.isEmpty()) return out;
+  auto* axis = qobject_cast<QCategoryAxis*>(x.front());
+  if (axis == nullptr) return out;
+  for (qsizetype k = 0; k < nullNames_.size(); ++k) out << QString();
+  for (const QString& label : axis->categoriesLabels()) {
+    const auto index = static_cast<qsizetype>(std::llround(axis->endValue(label)));
+    if (index >= 0 && index < out.size()) out[index] = label;
+  }
+  return out;
 }
 
 void EstimateView::applyFolds() {
@@ -359,35 +394,58 @@ void EstimateView::chooseMethod(int method) {
     curves_[k]->setPen(k == chosen_ ? QPen(chart_axes::colour(analysis::chart_colour::kCurve), 2.6)
                                     : QPen(chart_axes::colour(analysis::chart_colour::kFaint), 1.0));
   }
+  // The chosen curve drawn last, over the faint ones (the legend lists it last).
+  QLineSeries* chosen = curves_[chosen_];
+  const QList<QAbstractAxis*> x = coverageChart_->axes(Qt::Horizontal);
+  const QList<QAbstractAxis*> y = coverageChart_->axes(Qt::Vertical);
+  if (chosen != nullptr && !x.isEmpty() && !y.isEmpty() && coverageChart_->series().constLast() != chosen) {
+    coverageChart_->removeSeries(chosen);
+    coverageChart_->addSeries(chosen);
+    chosen->attachAxis(x.front());
+    chosen->attachAxis(y.front());
+    watchLegend(chosen_);
+  }
   if (intervals_->rowCount() > method) {
     const QSignalBlocker block(intervals_);
     intervals_->selectRow(method);
   }
 }
 
+void EstimateView::watchLegend(int method) {
+  for (QLegendMarker* marker : coverageChart_->legend()->markers(curves_[method])) {
+    connect(marker, &QLegendMarker::clicked, this, [this, method] { chooseMethod(method); });
+  }
+}
+
 void EstimateView::relabelNull() {
   const QList<QAbstractAxis*> x = nullChart_->axes(Qt::Horizontal);
   if (x.isEmpty() || nullNames_.isEmpty()) return;
-  auto* axis = qobject_cast<QBarCategoryAxis*>(x.front());
+  auto* axis = qobject_cast<QCategoryAxis*>(x.front());
   if (axis == nullptr) return;
+  const auto count = static_cast<int>(nullNames_.size());
   QString longest;
   for (const QString& name : nullNames_) {
     if (name.size() > longest.size()) longest = name;
   }
-  const double width = nullChart_->plotArea().width() > 0 ? nullChart_->plotArea().width() : nullView_->width() - 80.0;
-  const std::int64_t every =
-      chart_axes::labelEvery(static_cast<int>(nullNames_.size()), width, longest, axis->labelsFont());
+  const QFont font = axis->labelsFont();
+  const double plot = nullChart_->plotArea().width() > 0 ? nullChart_->plotArea().width() : nullView_->width() * 0.8;
+  // Every k-th bar from a round i, k so that each label has room: Qt gives
+  // a label of this axis the width divided among its labels, less its
+  // padding, and elides it past that.
+  std::int64_t every = chart_axes::labelEvery(count, plot, longest, font);
+  const double need = QFontMetricsF(font).horizontalAdvance(longest + QStringLiteral("00"));
+  while (every < count && plot / (static_cast<double>(count) / static_cast<double>(every) + 2.0) < need) {
+    every = analysis::label_every(1.0, static_cast<double>(every) + 1.0);
+  }
   if (every == nullEvery_) return;
   nullEvery_ = every;
-  // Every k-th bar named, at the round outcomes (multiples of k bars'
-  // outcomes); the others distinct invisible names, since a bar axis merges
-  // equal ones.
-  QStringList labels;
-  for (qsizetype k = 0; k < nullNames_.size(); ++k) {
-    const std::int64_t index = nullFirst_ / nullStep_ + k;
-    labels << (index % every == 0 ? nullNames_[k] : QString(k + 1, QChar(0x200B)));
+  for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+  const std::int64_t firstGroup = nullFirst_ / nullStep_;
+  for (int index = 0; index < count; ++index) {
+    if ((firstGroup + index) % every == 0) axis->append(nullNames_[index], index);
   }
-  axis->setCategories(labels);
+  // A single bar (p0 = 0 or 1) keeps its label.
+  if (axis->count() == 0) axis->append(nullNames_[0], 0);
 }
 
 EstimateView::~EstimateView() {
@@ -852,9 +910,11 @@ void EstimateView::showResults(const Results& results) {
     series->setBarWidth(0.9);
     series->append(nullBars_);
     nullChart_->addSeries(series);
-    auto* xAxis = new QBarCategoryAxis;
-    xAxis->append(nullNames_);
-    xAxis->setLabelsAngle(0);
+    auto* xAxis = new QCategoryAxis;
+    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    xAxis->setGridLineVisible(false);
+    xAxis->setRange(-0.5, static_cast<double>(results.bars.size()) - 0.5);
+    xAxis->setStartValue(-0.5);
     xAxis->setTitleText(results.step > 1 ? QStringLiteral("i（棒の左端）") : QStringLiteral("i"));
     auto* yAxis = new QValueAxis;
     chart_axes::setRoundTicks(yAxis, 0.0, highest > 0.0 ? highest : 1.0, 5);
@@ -942,10 +1002,7 @@ void EstimateView::showCurve(const Curve& curve) {
   series->attachAxis(x.front());
   series->attachAxis(y.front());
   curves_[curve.method] = series;
-  const int method = curve.method;
-  for (QLegendMarker* marker : coverageChart_->legend()->markers(series)) {
-    connect(marker, &QLegendMarker::clicked, this, [this, method] { chooseMethod(method); });
-  }
+  watchLegend(curve.method);
   chooseMethod(chosen_);
   QString caption = QStringLiteral("縦軸は %1 から。それより下は下端に描きます。").arg(floor);
   if (curvesExpected_ < kAllMethods) {

@@ -210,6 +210,8 @@ class EstimateView : public QWidget {
   void showCurve(const Curve& curve);
   // Shows or hides what the toggles fold.
   void applyFolds();
+  // A click on the legend entry of the method's curve chooses it.
+  void watchLegend(int method);
   // Names every k-th bar of B(n, p0), k from the plot's width.
   void relabelNull();
 
