@@ -1161,10 +1161,10 @@ class SectionPage(PageTest):
             return [...document.querySelectorAll('#DTails .dist-value')].map((e) => e.textContent);""")
 
     def bars(self):
-        """(i, shaded) of each bar, and the i that the r mark stands at."""
+        """(first i, last i, shaded) of each bar, and the i that the r mark stands at."""
         return self.driver.execute_script("""
-            const bars = [...document.querySelectorAll('#DChart rect')].map((b) =>
-              [Number(b.dataset.i), b.classList.contains('in')]);
+            const bars = [...document.querySelectorAll('#DChart rect.dist-bar')].map((b) =>
+              [Number(b.dataset.from), Number(b.dataset.to), b.classList.contains('in')]);
             const mark = document.getElementById('DRMark');
             return [bars, mark ? Number(mark.dataset.i) : null];""")
 
@@ -1196,10 +1196,11 @@ class SectionTest(SectionPage):
                 self.excute_and_open(p, n, r)
                 expected = [line.split(")=", 1) for line in calc("--tails", "--digits", DIGITS, p, n, r).splitlines()]
                 self.assertEqual([["P(X" + t + r, v] for t, v in self.tails()], expected)
-                # Without a range: the rows around r, the bars i <= r shaded.
+                # Without a range: the rows around r, the bars (of one i or
+                # a group) whose every i is at most r shaded.
                 bars, mark = self.bars()
                 self.assertEqual(mark, int(r))
-                self.assertEqual([i for i, shaded in bars if shaded], [i for i, _ in bars if i <= int(r)])
+                self.assertEqual([(f, t) for f, t, shaded in bars if shaded], [(f, t) for f, t, _ in bars if t <= int(r)])
                 rows = self.table_rows()
                 first, last = rows[0].split(",")[0], rows[-1].split(",")[0]
                 self.assertEqual("\n".join(rows) + "\n",
@@ -1211,7 +1212,10 @@ class SectionTest(SectionPage):
                 self.assertEqual("P(%s<=X<=%s)=%s\n" % (a, b, value), calc("--range", "--digits", DIGITS, p, n, a, b))
                 bars, mark = self.bars()
                 self.assertEqual(mark, int(r))
-                self.assertEqual([i for i, shaded in bars if shaded], list(range(int(a), int(b) + 1)))
+                self.assertEqual([(f, t) for f, t, shaded in bars if shaded],
+                                 [(f, t) for f, t, _ in bars if int(a) <= f and t <= int(b)])
+                if all(f == t for f, t, _ in bars):
+                    self.assertEqual([f for f, _, shaded in bars if shaded], list(range(int(a), int(b) + 1)))
                 self.assertEqual(self.csv_download(), [calc("--table", "--digits", DIGITS, p, n, a, b), "binomial.csv"])
 
     def test_table_copy_and_csv_download_of_a_thousand_rows(self):
@@ -1340,9 +1344,11 @@ class SectionTest(SectionPage):
             ("DR", count("r"), "5", "DTails"),
             ("DA", count("a"), "3", "DRange"),
             ("DB", count("b") + [["2", None, "範囲は a ≤ b にしてください（a = 3、b = 2）"]], "8", "DRange"),
-            ("DAlpha", [[t, v, head(named(named(m, "L", "α"), "p", "α"))] for t, v, m in BAD_LEVEL if t != "0"] +
-             field_texts("quantile", "0"), "0.95", "DQuantile"),
-            ("DTarget", [[t, v, named(named(m, "L", "目標"), "p", "目標")] for t, v, m in BAD_LEVEL], "0.99", "DTrials"),
+            ("DAlpha", [[t, v, head(named(named(m, "L", "累積確率の水準"), "p", "累積確率の水準"))]
+                        for t, v, m in BAD_LEVEL if t != "0"] +
+             [[t, v, named(m, "α", "累積確率の水準")] for t, v, m in field_texts("quantile", "0")], "0.95", "DQuantile"),
+            ("DTarget", [[t, v, named(named(m, "L", "目標の確率"), "p", "目標の確率")] for t, v, m in BAD_LEVEL], "0.99",
+             "DTrials"),
             ("DK", [["0", None, "k は 1 以上の整数です（「0」）"], ["3.9", None, "k は 1 以上の整数です（「3.9」）"]],
              "", "DTrials"),
         ]
@@ -1499,8 +1505,9 @@ class NarrowSectionTest(SectionPage):
         for id_, left, right, height in metrics["fields"]:
             with self.subTest(field=id_):
                 self.assertGreaterEqual(height, 44)
-                # One column: each field has its row to itself, caption beside.
-                self.assertGreater(right - left, 200)
+                # Two to a row: each field half the row, wide enough for a count.
+                self.assertGreater(right - left, 120)
+                self.assertLess(right - left, 180)
         self.assertTrue(all(h >= 44 for h in metrics["buttons"]), metrics["buttons"])
 
 
@@ -1980,7 +1987,7 @@ class PlanTest(PlanPage):
                 plan = console_lines("--plan", aql, qalpha, ltpd, beta)
                 self.assertEqual(self.shown("PPlanN", "PPlanC", "PAcceptAql", "PAcceptLtpd"),
                                  [plan["n"], plan["c"], plan["accept-AQL"], plan["accept-LTPD"]])
-                self.assertIn("%s 個を抜き取り、不良品が %s 個以下なら合格" % (plan["n"], plan["c"]),
+                self.assertIn("{:,} 個を抜き取り、不良品が {:,} 個以下なら合格".format(int(plan["n"]), int(plan["c"])),
                               text(self.driver, "PPlanSummary"))
                 rows = self.oc_table()
                 self.assertEqual(len(rows), 5)
@@ -2425,6 +2432,257 @@ class NarrowPlanAnswerTest(PlanAnswerTest):
             return [...document.querySelectorAll('#PlanBody *')].filter((e) => e.getClientRects().length &&
               e.getBoundingClientRect().right > document.documentElement.clientWidth).map((e) => e.id || e.tagName);""")
         self.assertEqual(wider, [])
+
+
+def margin_n(e, level, p, z=None):
+    """ceil((z/e)^2 p(1 - p)) with z = Phi^-1((1 + L)/2), or the z given."""
+    import statistics
+    z = statistics.NormalDist().inv_cdf((1 + level) / 2) if z is None else z
+    return math.ceil((z / e) ** 2 * p * (1 - p))
+
+
+def coverage_text(value):
+    """A coverage as a percentage, four significant digits, trailing zeros dropped."""
+    x = 100 * value
+    decimals = min(max(3 - math.floor(math.log10(x)), 0), 12)
+    t = "%.*f" % (decimals, x)
+    if "." in t:
+        t = t.rstrip("0").rstrip(".")
+    return t + "\u00a0%"
+
+
+def mcnemar_expected(b, c):
+    """The exact and mid-p values (fractions), chi-square with and without the
+    correction and their p-values, for b and c of a paired table."""
+    from fractions import Fraction
+    n = b + c
+    pmf = [Fraction(math.comb(n, i), 2 ** n) for i in range(n + 1)]
+    low, high = sum(pmf[:b + 1]), sum(pmf[b:])
+    exact = min(Fraction(1), 2 * min(low, high))
+    mid = min(Fraction(1), 2 * min(low - pmf[b] / 2, high - pmf[b] / 2))
+    chi2 = (b - c) ** 2 / n
+    cc = (abs(b - c) - 1) ** 2 / n if b != c else 0.0
+    return exact, mid, chi2, math.erfc(math.sqrt(chi2 / 2)), cc, math.erfc(math.sqrt(cc / 2))
+
+
+class BlocksTest(EstimatePage):
+    """The two blocks at the end of 検定と推定: 必要な標本の大きさ and
+    McNemar's test, each with its own fields, answer first."""
+    BLOCKS = ("MBlock", "QBlock")
+
+    def block_generation(self, block):
+        return int(self.driver.execute_script(
+            "const b = document.getElementById(arguments[0]); return Number((b && b.dataset.generation) || 0)", block))
+
+    def wait_block(self, block, since, timeout=120):
+        wait(self.driver, lambda d: self.block_generation(block) > since and d.execute_script(
+            "return document.getElementById(arguments[0]).dataset.state === 'done'", block), timeout,
+            "the block %s did not answer" % block)
+
+    def open_blocks(self):
+        self.driver.find_element(By.CSS_SELECTOR, "#Test > summary").click()
+        for block in self.BLOCKS:
+            self.wait_block(block, 0)
+
+    def put(self, **texts):
+        """Puts texts into the blocks' fields as a paste does; waits for the answers."""
+        for id_, value in texts.items():
+            block = "MBlock" if id_.startswith("M") else "QBlock"
+            before = self.block_generation(block)
+            self.driver.execute_script(
+                "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+                "e.dispatchEvent(new Event('input'));", id_, value)
+            self.wait_block(block, before)
+
+    def rows(self, table):
+        """[caption, machine text, shown text] of each row of a block's values."""
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#' + arguments[0] + ' tbody tr')].map((tr) =>
+              [tr.cells[0].textContent, tr.cells[1].querySelector('.value-text').dataset.text,
+               tr.cells[1].querySelector('.value-text').textContent]);""", table)
+
+    def coverage(self):
+        """[method, smallest as shown, its value, at p as shown] of each interval."""
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll('#MCoverage tbody tr')].map((tr) =>
+              [tr.cells[0].textContent, tr.cells[1].textContent, Number(tr.cells[1].dataset.value),
+               tr.cells[2].textContent, Number(tr.cells[2].dataset.value)]);""")
+
+    def answer_leads(self, block, answer, values):
+        """The answer line stands above the values, larger than they are."""
+        a, v = (self.driver.execute_script(
+            "const e = document.getElementById(arguments[0]); const s = getComputedStyle(e);"
+            "return [e.getBoundingClientRect().bottom, e.getBoundingClientRect().top, parseFloat(s.fontSize)]", id_)
+            for id_ in (answer, values))
+        self.assertLessEqual(a[0], v[1] + 1)
+        self.assertGreaterEqual(a[2], 1.3 * v[2])
+
+    def test_margin_answer_textbook_n_and_coverage(self):
+        self.open_blocks()
+        # (e, L, p as typed; their values; whether p is planned)
+        cases = [("3 %", "95 %", "", 0.03, 0.95, 0.5),
+                 ("0.3 %", "95 %", "", 0.003, 0.95, 0.5),
+                 ("1/50", "0.9", "20 %", 0.02, 0.9, 0.2),
+                 ("５ %", "99 %", "0.1", 0.05, 0.99, 0.1)]
+        for e_text, l_text, p_text, e, level, p in cases:
+            with self.subTest(e=e_text, L=l_text, p=p_text):
+                self.put(ME=e_text, ML=l_text, MP=p_text)
+                wait(self.driver, lambda d: d.execute_script("return !document.getElementById('MCoverage').hidden"), 60)
+                n, textbook = margin_n(e, level, p), margin_n(e, level, p, 1.96)
+                answer = text(self.driver, "MAnswer")
+                self.assertTrue(answer.startswith("誤差 ±"), answer)
+                self.assertIn("には n = %s 人" % f"{n:,}", answer)
+                self.assertEqual(("予想される p = " in answer), bool(p_text), answer)
+                rows = self.rows("MValues")
+                self.assertEqual([rows[0][1], rows[2][1]], [str(textbook), str(n)])
+                self.assertEqual([rows[0][2], rows[2][2]], [f"{textbook:,}", f"{n:,}"])
+                import statistics
+                z = statistics.NormalDist().inv_cdf((1 + level) / 2)
+                self.assertAlmostEqual(float(rows[1][1]) / z, 1, delta=1e-5)
+                self.answer_leads("MBlock", "MAnswer", "MValues")
+                # The coverage at that n, as the console gives it.
+                args = [TOLMAV_CALC, "--margin", "--level", str(level)] + (["--p", str(p)] if p_text else []) + [str(e)]
+                out = dict(line.split("=", 1) for line in
+                           subprocess.run(args, check=True, capture_output=True, text=True).stdout.split())
+                self.assertEqual(int(out["n"]), n)
+                self.assertEqual(int(out["n-1.96"]), textbook)
+                shown_rows = self.coverage()
+                self.assertEqual([r[0] for r in shown_rows], ["ワルド（教科書の式）", "ウィルソン", "クロッパー・ピアソン"])
+                for row, key in zip(shown_rows, ("wald", "wilson", "clopper-pearson")):
+                    self.assertAlmostEqual(row[2], float(out["coverage-%s-min" % key]), delta=2e-6)
+                    self.assertEqual(row[1], coverage_text(row[2]))
+                    if p_text:
+                        self.assertAlmostEqual(row[4], float(out["coverage-%s-at-p" % key]), delta=2e-6)
+                    self.assertTrue(row[3].startswith(coverage_text(row[4])), row[3])
+                heading = text(self.driver, "MCoverHeading")
+                self.assertIn("n = %s で" % f"{n:,}", heading)
+                self.assertIn("証明された桁ではありません", heading)
+
+    def test_margin_messages_at_their_fields(self):
+        self.open_blocks()
+        level = field_texts("level", "abc", "0", "95")
+        cases = [
+            ("ME", [["150 %", None, "e は 0 より大きく 1 より小さい数です（「150 %」）"]] +
+             [[t, v, named(m, "L", "e")] for t, v, m in level], "3 %", "MAnswer"),
+            ("ML", level, "95 %", "MAnswer"),
+            ("MP", [["abc", None, "p の「abc」は読めません。"], ["1", None, "p は 0 より大きく 1 より小さい数です（「1」）"]],
+             "", "MAnswer"),
+        ]
+        self.check_fields(lambda id_, t: self.put(**{id_: t}), cases, lambda id_: text(self.driver, id_) != "")
+
+    def test_mcnemar_exact_p_and_decision(self):
+        self.open_blocks()
+        self.assertEqual(text(self.driver, "QAnswer"), "表の a、b、c、d を入れると検定します")
+        # (a, b, c, d, α): rejected at 5 % (p = 22/1024), not rejected, b = c.
+        for a, b, c, d, alpha in (("20", "1", "9", "30", "5 %"), ("4", "3", "7", "6", "0.05"), ("0", "12", "12", "5", "5 %")):
+            with self.subTest(a=a, b=b, c=c, d=d):
+                self.put(QA=a, QB=b, QC=c, QD=d, QAlpha=alpha)
+                exact, mid, chi2, p_chi2, cc, p_cc = mcnemar_expected(int(b), int(c))
+                rows = self.rows("QValues")
+                for (caption, machine, _), want in zip(rows, (exact, mid, chi2, p_chi2, cc, p_cc)):
+                    if want == 0:
+                        self.assertEqual(float(machine), 0, caption)
+                    else:
+                        self.assertAlmostEqual(float(machine) / float(want), 1, delta=1e-5, msg=caption)
+                answer = text(self.driver, "QAnswer")
+                shown_p = "%.3g" % float(exact)
+                if exact <= 0.05:
+                    self.assertEqual(answer, "正確な p 値 %s ≤ 0.05：有意水準 5\u00a0%% で、2 回の間で割合が変わったと言えます"
+                                     % shown_p)
+                else:
+                    self.assertIn("正確な p 値 %s ＞ 0.05：" % shown_p, answer)
+                    self.assertIn("変わったとは言えません", answer)
+                self.answer_leads("QBlock", "QAnswer", "QValues")
+        self.assertIn("R と同じく修正しません", rows[4][0])
+        self.assertEqual(float(rows[4][1]), 0)
+        # Only b and c matter: a and d leave every value as it was.
+        before = self.rows("QValues")
+        self.put(QA="1000", QD="0")
+        self.assertEqual([r[1] for r in self.rows("QValues")], [r[1] for r in before])
+        self.assertIn("b（前: はい → 後: いいえ）と c（前: いいえ → 後: はい）", text(self.driver, "QNote"))
+        self.put(QRow1="事前 賛成")
+        self.assertIn("b（事前 賛成 → 後: いいえ）", text(self.driver, "QNote"))
+
+    def test_mcnemar_no_discordant_pairs(self):
+        self.open_blocks()
+        self.put(QA="5", QB="0", QC="0", QD="7")
+        self.assertEqual(text(self.driver, "QAnswer"), "不一致のペア（b と c）がないので、変化の有無は検定できません（p = 1）")
+        rows = self.rows("QValues")
+        self.assertEqual([r[1] for r in rows], ["1", "1", "0", "1", "0", "1"])
+
+    def test_mcnemar_bad_counts_at_their_fields(self):
+        self.open_blocks()
+        self.put(QA="20", QB="1", QC="9", QD="30")
+        counts = [[t, None, named(m, "n", "b").replace("1 以上", "0 以上")]
+                  for t, _, m in field_texts("n", "3.9", "-1", "2147483648", "abc", "")]
+        cases = [("QB", counts, "1", "QAnswer"),
+                 ("QD", [["x", None, "d の「x」は読めません。"]], "30", "QAnswer"),
+                 ("QAlpha", [["5", None, "α の「5」は 1 より大きい数です。"]], "5 %", "QAnswer")]
+        self.check_fields(lambda id_, t: self.put(**{id_: t}), cases, lambda id_: "正確な p 値" in text(self.driver, id_))
+
+    def test_fields_survive_the_link(self):
+        self.excute_and_open("0.5", "60", "25")
+        for block in self.BLOCKS:
+            self.wait_block(block, 0)
+        typed = {"ME": "2 %", "ML": "0.99", "MP": "1/4", "QA": "20", "QB": "1", "QC": "9", "QD": "30",
+                 "QAlpha": "1 %", "QRow1": "事前 はい&#", "QRow2": "事前 いいえ", "QCol1": "事後 はい", "QCol2": "事後 いいえ"}
+        self.put(**typed)
+        self.click("CopyLink")
+        wait(self.driver, lambda d: "qc2=" in d.execute_script("return document.getElementById('LinkText').value"), 10)
+        link = self.driver.execute_script("return document.getElementById('LinkText').value")
+        self.driver.get("about:blank")
+        self.open(link)
+        for block in self.BLOCKS:
+            self.wait_block(block, 0)
+        wait(self.driver, lambda d: d.find_element(By.ID, "QB").get_attribute("value") == "1" and all(
+            d.execute_script("return document.getElementById(arguments[0]).dataset.state === 'done'", block)
+            for block in self.BLOCKS), 120, "the link's texts did not come")
+        self.assertEqual({id_: self.driver.find_element(By.ID, id_).get_attribute("value") for id_ in typed}, typed)
+        self.assertIn("には n = %s 人" % f"{margin_n(0.02, 0.99, 0.25):,}", text(self.driver, "MAnswer"))
+        self.assertIn("＞ 0.01：", text(self.driver, "QAnswer"))
+
+    def test_formulas_folded_and_remembered(self):
+        self.open_blocks()
+        self.put(QA="20", QB="1", QC="9", QD="30")
+        visible = "return [...document.querySelectorAll('#QValues .blk-formula')].map((e) => e.getClientRects().length > 0)"
+        self.assertEqual(set(self.driver.execute_script(visible)), {False})
+        self.driver.find_element(By.CSS_SELECTOR, "#QFormulas > summary").click()
+        self.assertEqual(set(self.driver.execute_script(visible)), {True})
+        # Beside the value it computes: in the value's row.
+        self.assertIn("binom.test(1, 10, 0.5)", self.driver.execute_script(
+            "return document.querySelector('#QValues tbody tr').textContent"))
+        self.driver.refresh()
+        self.open_blocks()
+        self.assertTrue(self.driver.execute_script("return document.getElementById('QFormulas').open"))
+        self.assertFalse(self.driver.execute_script("return document.getElementById('MFormulas').open"))
+
+
+class NarrowBlocksTest(BlocksTest):
+    """The blocks on a 360 x 740 phone screen."""
+    width, height = 360, 740
+    mobile = True
+
+    @unittest.skipIf(WEBKIT, "WebKitGTK's MiniBrowser keeps its window at least 447 px wide")
+    def test_no_sideways_scroll_and_counts_two_to_a_row(self):
+        self.open_blocks()
+        self.put(ME="0.01 %", MP="0.123456789", QA="2,000,000,000", QB="1,000,000,000", QC="1,147,483,647",
+                 QD="2147483647", QRow1="とても長い行の名前をここに書いてみます")
+        wait(self.driver, lambda d: d.execute_script("return !document.getElementById('MCoverage').hidden"), 120)
+        for summary in ("#MFormulas > summary", "#QFormulas > summary"):
+            self.driver.find_element(By.CSS_SELECTOR, summary).click()
+        outside = """
+            return [...document.querySelectorAll('.blk *')].filter((e) => {
+              if (!e.getClientRects().length) return false;
+              const b = e.getBoundingClientRect();
+              return b.left < 0 || b.right > document.documentElement.clientWidth; })
+              .map((e) => e.id || e.className || e.tagName);"""
+        self.assertEqual(self.driver.execute_script(outside), [])
+        self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"), 360)
+        tops = {id_: self.driver.execute_script("return document.getElementById(arguments[0]).getBoundingClientRect().top", id_)
+                for id_ in ("QA", "QB", "QC", "QD", "ME", "ML", "MP")}
+        self.assertEqual([tops["QA"], tops["QC"], tops["ME"]], [tops["QB"], tops["QD"], tops["ML"]])
+        self.assertGreater(tops["QC"], tops["QA"])
+        self.assertGreater(tops["MP"], tops["ME"])
 
 
 if __name__ == "__main__":
