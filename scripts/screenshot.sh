@@ -3,7 +3,8 @@
 # X screen at 96 dpi, types 0.5, Tab, 100, Tab, 60 (the coin), clicks EXCUTE, photographs
 # the window, opens the distribution window with Ctrl+D and photographs it
 # (docs/screenshot-distribution.png) and its tab 検定と推定, reached with
-# Ctrl+Tab (docs/screenshot-estimate.png, and scrolled to its intervals and
+# Ctrl+Tab, with 400 and 220 typed into its n and r
+# (docs/screenshot-estimate.png, and scrolled to its intervals and
 # coverage chart, docs/screenshot-estimate-coverage.png) and the third tab
 # 検出力と抜取検査 with its defaults (docs/screenshot-plan.png, and scrolled
 # to the plan and its OC curve, docs/screenshot-plan-oc.png), then types
@@ -46,6 +47,13 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool windowfocus --sync "$distribution"
   xdotool key --window "$distribution" ctrl+Tab
   sleep 2
+  # The student's 220 of 400 in the tab's n and r (Tab: the scroll area,
+  # then n).
+  xdotool key Tab Tab ctrl+a
+  xdotool type --delay 40 '400'
+  xdotool key Tab ctrl+a
+  xdotool type --delay 40 '220'
+  sleep 3
   import -window "$distribution" "$out_estimate"
   # Scrolled down with the wheel: the intervals and the coverage chart.
   xdotool mousemove --window "$distribution" 490 600 click --repeat 40 --delay 20 5
