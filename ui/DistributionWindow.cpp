@@ -227,8 +227,12 @@ DistributionWindow::DistributionWindow(QWidget* parent) : QWidget(parent, Qt::Wi
   auto* tails = new QGridLayout;
   for (int i = 0; i < 5; ++i) cellRow(tails, i, tailCells_[i], 5);
   cellRow(tails, 5, rangeCells_, 5);
-  // Values keep their whole width; captions and formulas wrap.
-  for (int i = 0; i < 5; ++i) tailCells_[i][2]->setWordWrap(false);
+  // Symbols and values keep their whole width; captions and formulas wrap.
+  for (int i = 0; i < 5; ++i) {
+    tailCells_[i][1]->setWordWrap(false);
+    tailCells_[i][2]->setWordWrap(false);
+  }
+  rangeCells_[1]->setWordWrap(false);
   rangeCells_[2]->setWordWrap(false);
   tails->setColumnStretch(3, 1);
   tails->setColumnStretch(4, 1);
@@ -775,7 +779,10 @@ void DistributionWindow::showResults(const Results& results) {
   csvButton_->setEnabled(results.valid);
   // The form's lines stand whatever the fields' reading says.
   for (int i = 0; i < 2; ++i) {
-    for (int column = 0; column < 3; ++column) formLineCells_[i][column]->setText(results.formLines[i][column]);
+    for (int column = 0; column < 3; ++column) {
+      formLineCells_[i][column]->setText(results.formLines[i][column]);
+      formLineCells_[i][column]->setVisible(!results.formLines[i][column].isEmpty());
+    }
   }
   formHeading_->setText(results.formHeading);
   formHeading_->setVisible(!results.formHeading.isEmpty());
