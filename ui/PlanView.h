@@ -1,11 +1,12 @@
 // The tab 検出力と抜取検査 of the distribution window: the power of the
 // one-sided exact test of p = p0 toward p1 at level α for n trials (region,
-// size, power, R, and a chart of power against p1 for that n), the smallest
+// size, power, R, and a chart of power against the true p for that n), the smallest
 // n that reaches a target power (beside the normal approximation's n, with a
 // chart of power against n around it so that the saw-teeth show), and the
 // single sampling plan (n, c) for AQL, α, LTPD and β (the two actual
 // probabilities, the OC curve with the points (AQL, 1 − α) and (LTPD, β)
-// marked, and a table of P(accept)). The fields are read by the field
+// marked, and a table of P(accept)), each block led by its answer in a
+// line of plain Japanese (analysis/answer_lines.h). The fields are read by the field
 // reader (analysis/field_reader.h); a text that cannot be used is marked at
 // its field with its message right under it, and the parts it feeds are
 // not computed. Every value comes from the analysis library to the digits
