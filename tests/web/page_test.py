@@ -1584,6 +1584,43 @@ class EstimatePage(PageTest):
             const nominal = document.getElementById('TNominal');
             return [drawn, values, nominal && nominal.dataset.level];""")
 
+    def answer_lines(self):
+        """The three answer lines under the fields: test, interval, textbook."""
+        return [text(self.driver, i) for i in ("TTestAnswer", "TIntervalAnswer", "TTextbookLine")]
+
+    def agreeing(self):
+        """{p-value key: [text, low, high, holds]} of the intervals beside the two-sided p-values."""
+        return self.driver.execute_script("""
+            const out = {};
+            for (const e of document.querySelectorAll('#TestBody li[data-pvalue] .est-agree')) {
+              if (!e.textContent) continue;
+              out[e.closest('li').dataset.pvalue] = [e.textContent, e.dataset.low, e.dataset.high, e.dataset.holds === 'true'];
+            }
+            return out;""")
+
+    def strong_curves(self):
+        """[key, stroke] of each coverage curve drawn strong, and the strokes of the others."""
+        return self.driver.execute_script("""
+            const lines = [...document.querySelectorAll('#TCoverChart polyline')];
+            return [lines.filter((l) => l.classList.contains('est-strong')).map((l) => [l.dataset.method, l.getAttribute('stroke')]),
+                    [...new Set(lines.filter((l) => !l.classList.contains('est-strong')).map((l) => l.getAttribute('stroke')))]];""")
+
+    def wait_curves(self, count=9):
+        wait(self.driver, lambda d: d.execute_script(
+            "return document.querySelectorAll('#TCoverChart polyline').length") == count, 120, "the coverage curves did not come")
+
+    def null_axes(self):
+        """The chart of B(n, p0): its y ticks [value, label], the tallest bar's
+        probability, and the x labels' boxes [left, right, top, text, transform]."""
+        return self.driver.execute_script("""
+            const chart = document.getElementById('TNullChart');
+            const ticks = [...chart.querySelectorAll('.est-ytick')].map((t) => [Number(t.dataset.value), t.textContent]);
+            const labels = [...chart.querySelectorAll('.est-xlabel')].map((t) => {
+              const b = t.getBoundingClientRect();
+              return [b.left, b.right, b.top, t.textContent, t.getAttribute('transform')];
+            });
+            return [ticks, labels];""")
+
 
 def console_test(p0, n, r, digits=DIGITS):
     """tolmav-calc --test: {less, greater, two-sided, central: value}."""
@@ -1591,10 +1628,35 @@ def console_test(p0, n, r, digits=DIGITS):
 
 
 def console_intervals(n, r, level, digits=DIGITS):
-    """tolmav-calc --interval: [[key, low, high], ...] after the estimate, and the estimate."""
-    lines = calc("--interval", "--level", level, "--digits", digits, n, r).splitlines()
+    """tolmav-calc --interval --all: [[key, low, high], ...] of the nine methods (the six, mid-p, Sterne,
+    Blaker; their gaps left out) after the estimate, and the estimate."""
+    lines = calc("--interval", "--all", "--level", level, "--digits", digits, n, r).splitlines()
     estimate = lines[0].split("=", 1)[1]
-    return [[key, *ends.split(",")] for key, ends in (line.split("=", 1) for line in lines[1:])], estimate
+    return [[key, *ends.split(",")] for key, ends in (line.split("=", 1) for line in lines[1:])
+            if not key.endswith("-gap")], estimate
+
+
+def round_step(test, values):
+    """Asserts the ticks rise by one step of 1, 2 or 5 times a power of ten."""
+    steps = [b - a for a, b in zip(values, values[1:])]
+    test.assertTrue(steps, values)
+    step = steps[0]
+    for s in steps:
+        test.assertAlmostEqual(s, step, delta=step * 1e-9, msg=values)
+    mantissa = step / 10 ** math.floor(math.log10(step))
+    test.assertTrue(any(abs(mantissa - m) < 1e-9 for m in (1, 2, 5)), values)
+
+
+def console_all_intervals(n, r, level="0.95", digits=DIGITS):
+    """tolmav-calc --interval --all: {key: (low, high)} of the nine methods, and the gaps {key: (low, high)}."""
+    lines = calc("--interval", "--all", "--level", level, "--digits", digits, n, r).splitlines()[1:]
+    pairs = [(key, tuple(ends.split(","))) for key, ends in (line.split("=", 1) for line in lines)]
+    return ({k: v for k, v in pairs if not k.endswith("-gap")}, {k[:-4]: v for k, v in pairs if k.endswith("-gap")})
+
+
+def console_z(p0, n, r, digits=DIGITS):
+    """tolmav-calc --z-test: {z, p-less, ..., p-two-sided-cc: value}."""
+    return dict(line.split("=", 1) for line in calc("--z-test", "--digits", digits, p0, n, r).splitlines())
 
 
 class EstimateTest(EstimatePage):
@@ -1651,15 +1713,22 @@ class EstimateTest(EstimatePage):
         self.assertGreater(two_sided(high - 1), 0.05)
         bars, mark = self.null_bars()
         self.assertEqual(mark, 25)
-        self.assertEqual([i for i, _ in bars], list(range(0, 61)))
+        # One outcome a bar, contiguous, over all but 10^-6 of B(60, 0.3)
+        # (about 4..36) with both edges of the region in it.
+        first, last = bars[0][0], bars[-1][0]
+        self.assertEqual([i for i, _ in bars], list(range(first, last + 1)))
+        self.assertLessEqual(first, low)
+        self.assertGreaterEqual(last, high)
+        self.assertLess(last - first, 40)
         self.assertEqual([i for i, shaded in bars if shaded], [i for i, _ in bars if i <= low or i >= high])
-        # The largest n: fewer bars than outcomes, every step-th; r = n far outside.
+        self.assertIn("省いた i", text(self.driver, "TNullText"))
+        # The largest n: r = n kept in, the bars grouped into round counts
+        # of outcomes, the bar holding r marked.
         self.set_fields(TN=INT_MAX, TR=INT_MAX, TP0="0.5")
         bars, mark = self.null_bars()
         self.assertLessEqual(len(bars), 121)
-        self.assertIsNone(mark)
-        self.assertIn("r = 2,147,483,647 はこの範囲の外", text(self.driver, "TNullText"))
-        self.assertIn("おきに", text(self.driver, "TNullText"))
+        self.assertEqual(mark, bars[-1][0])
+        self.assertIn("1 本の棒は", text(self.driver, "TNullText"))
 
     def test_coverage_chart_against_the_intervals_of_every_r(self):
         # n = 10: the coverage at p is the sum of P(X = r) over the r whose
@@ -1669,16 +1738,18 @@ class EstimateTest(EstimatePage):
         self.set_fields(TL=level)
         drawn, values, nominal = self.curves()
         self.assertEqual(nominal, "0.95")
-        keys = ["clopper-pearson", "wilson", "wilson-cc", "jeffreys", "agresti-coull", "wald"]
-        self.assertEqual([key for key, _, _ in drawn], keys)
+        keys = ["clopper-pearson", "wilson", "wilson-cc", "jeffreys", "agresti-coull", "wald", "mid-p", "sterne", "blaker"]
+        self.assertEqual(sorted(key for key, _, _ in drawn), sorted(keys))
         count = drawn[0][1]
         self.assertGreater(count, 100)
         for key, k, points in drawn:
             self.assertEqual((k, points), (count, count + 1), key)
-        self.assertEqual([len(v) for v in values], [count + 1] * 6)
+        self.assertEqual([len(v) for v in values], [count + 1] * 9)
         ends = [dict((key, (float(low), float(high))) for key, low, high in console_intervals(str(n), str(r), level)[0])
                 for r in range(n + 1)]
-        for m, key in enumerate(keys):
+        # The mid-p interval's set is the interval itself (Sterne's and
+        # Blaker's may have gaps, which their coverage counts as they are).
+        for m, key in enumerate(keys[:7]):
             for j in range(7, count, count // 9):
                 p = j / count
                 truth = sum(math.comb(n, r) * p ** r * (1 - p) ** (n - r) for r in range(n + 1)
@@ -1709,7 +1780,7 @@ class EstimateTest(EstimatePage):
         self.assertEqual(self.pvalues(), [])
         self.assertEqual(self.intervals(), [])
         self.set_fields(TL="0.95")
-        self.assertEqual(len(self.intervals()), 6)
+        self.assertEqual(len(self.intervals()), 9)
         self.assertEqual(self.pvalues(), [])
         self.set_fields(TP0="0.5", TL="abc")
         self.assertEqual(len(self.pvalues()), 4)
@@ -1718,12 +1789,13 @@ class EstimateTest(EstimatePage):
         self.set_fields(TL="0.95", TP0="1/0", TAlpha="95")
         self.assertEqual([self.field_state(i)["invalid"] for i in ("TP0", "TAlpha")], ["true", "true"])
         self.assertEqual(self.pvalues(), [])
-        self.assertEqual(len(self.intervals()), 6)
+        self.assertEqual(len(self.intervals()), 9)
 
     def test_numbers_as_people_write_them(self):
         # 7 of 10: the estimate 0.7 exactly; n grouped; the digits choice.
         self.excute_and_open("0.5", "10", "7")
-        self.assertEqual(text(self.driver, "TEstimate").split("（", 1)[0], "点推定 r/n = 0.7")
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelector('#TEstimate summary').textContent"), "点推定 r/n = 0.7")
         self.set_fields(TN="1,000,000", TR="300,000")
         # Grouped in words; B(n, p0) as a formula writes it.
         self.assertIn("X ~ B(1000000, 0.5)、r = 300,000", text(self.driver, "THypotheses"))
@@ -1782,7 +1854,7 @@ class EstimateTest(EstimatePage):
             wait(self.driver, lambda d: d.execute_script("return document.readyState") == "complete")
             self.excute_and_open("0.5", "60", "25")
             self.assertEqual(self.pvalues()[2][1], console_test("0.5", "60", "25")["p-two-sided"])
-            self.assertEqual(len(self.intervals()), 6)
+            self.assertEqual(len(self.intervals()), 9)
         finally:
             server.start()
 
@@ -1795,13 +1867,261 @@ class EstimateTest(EstimatePage):
         self.assertNotIn("estimate/", sw.split("const FILES", 1)[1].split("\n", 1)[0])
         self.open_estimate()
         loaded = [name.rsplit("/", 1)[1] for name in self.driver.execute_script(resources) if "/estimate/" in name]
-        self.assertEqual(sorted(loaded), ["section.css", "section.js"])
+        self.assertEqual(sorted(loaded), sorted(os.listdir(os.path.join(browser.SITE, "estimate"))))
 
     def test_axe_finds_no_violations_with_the_section_open(self):
         self.excute_and_open("0.5", "60", "25")
         self.assertEqual(self.axe_violations(), [])
         self.set_fields(TP0="abc/3", TL="2")
         self.assertEqual(self.axe_violations(), [])
+
+    # The three audiences' inputs: [n, r, p0, the test's answer, the
+    # interval's, the textbook's line] at L = 0.95, alpha = 0.05. The
+    # numbers are the console's (tolmav-calc --test, --interval) to four
+    # digits.
+    ANSWERS = [
+        ("400", "220", "0.5", "両側 p 値 0.0510 ＞ 0.05：有意水準 5 % では p = 0.5 を棄却できません",
+         "95 % 信頼区間 0.4998 〜 0.5995（クロッパー・ピアソン）", "教科書の式（ワルド）では 0.5012 〜 0.5988"),
+        ("100", "60", "0.5", "両側 p 値 0.0569 ＞ 0.05：有意水準 5 % では p = 0.5 を棄却できません",
+         "95 % 信頼区間 0.4972 〜 0.6967（クロッパー・ピアソン）", "教科書の式（ワルド）では 0.5040 〜 0.6960"),
+        ("20", "5", "0.1", "両側 p 値 0.0432 ≤ 0.05：有意水準 5 % で p = 0.1 を棄却します（p ≠ 0.1）",
+         "95 % 信頼区間 0.08657 〜 0.4910（クロッパー・ピアソン）", "教科書の式（ワルド）では 0.06023 〜 0.4398"),
+    ]
+
+    def test_answer_lines_right_under_the_fields(self):
+        for n, r, p0, test_line, interval_line, textbook_line in self.ANSWERS:
+            with self.subTest(n=n, r=r, p0=p0):
+                self.open(self.server.url)
+                self.excute_and_open("0.5", n, r)
+                self.set_fields(TP0=p0)
+                self.assertEqual(self.answer_lines(), [test_line, interval_line, textbook_line])
+                # Under the fields, before the test's values, larger than them.
+                fields, answer, hypotheses = [self.driver.execute_script(
+                    "return document.querySelector(arguments[0]).getBoundingClientRect().toJSON()", s)
+                    for s in (".est-fields", "#TAnswer", "#THypotheses")]
+                self.assertLess(answer["top"] - fields["bottom"], 40)
+                self.assertLess(answer["bottom"], hypotheses["top"])
+                size = lambda s: float(self.driver.execute_script(  # noqa: E731
+                    "return getComputedStyle(document.querySelector(arguments[0])).fontSize", s)[:-2])
+                self.assertGreater(size("#TTestAnswer"), 1.25 * size("#THypotheses"))
+        # The decision of the answer is the two-sided region's: rejected
+        # exactly when the p-value line says so.
+        self.assertEqual(self.pvalues()[2][2], True)
+
+    def test_formulas_folded_beside_their_values_and_open_on_a_click(self):
+        self.excute_and_open("0.5", "100", "60")
+        formulas = """
+            return [...document.querySelectorAll('#TestBody .est-formula')].map((f) =>
+              [f.closest('details').dataset.block, f.getClientRects().length > 0,
+               f.querySelector('code').textContent,
+               f.querySelector('.est-formula-value') && f.querySelector('.est-formula-value').dataset.text,
+               f.closest('li') && f.closest('li').dataset.pvalue]);"""
+        shown = self.driver.execute_script(formulas)
+        self.assertTrue(shown)
+        self.assertEqual([f for f in shown if f[1]], [], "formulas shown before any click")
+        # A click on a p-value's line opens the block: each R expression
+        # with the value it computes, in the p-value's own item.
+        self.driver.find_element(By.CSS_SELECTOR, 'li[data-pvalue="two-sided"] summary').click()
+        wait(self.driver, lambda d: all(f[1] for f in d.execute_script(formulas) if f[0] == "pvalues"), 10)
+        console = console_test("0.5", "100", "60")
+        by_key = {"less": "p-less", "greater": "p-greater", "two-sided": "p-two-sided", "central": "p-central"}
+        shown = self.driver.execute_script(formulas)
+        r_lines = {f[4]: f for f in shown if f[0] == "pvalues" and f[2].startswith("binom.test")}
+        self.assertEqual(sorted(r_lines), sorted(by_key))
+        for key, f in r_lines.items():
+            self.assertEqual(f[3], console[by_key[key]], key)
+        self.assertIn('binom.test(60, 100, 0.5)$p.value', r_lines["two-sided"][2])
+        # Not beside the region: the region's line holds no formula.
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.querySelectorAll('.est-region code')].length"), 0)
+        # Other blocks stay folded; the state lasts for the visit.
+        self.assertEqual([f for f in shown if f[1] and f[0] != "pvalues"], [])
+        self.set_fields(TR="55")
+        self.assertTrue(all(f[1] for f in self.driver.execute_script(formulas) if f[0] == "pvalues"))
+        self.open(self.server.url)
+        self.excute_and_open("0.5", "100", "60")
+        self.assertTrue(all(f[1] for f in self.driver.execute_script(formulas) if f[0] == "pvalues"))
+        # The intervals' block opens from its own summary, and closes again.
+        self.driver.find_element(By.CSS_SELECTOR, 'tr[data-method="wilson"] summary').click()
+        wait(self.driver, lambda d: all(f[1] for f in d.execute_script(formulas) if f[0] == "intervals"), 10)
+        self.driver.find_element(By.CSS_SELECTOR, 'tr[data-method="wald"] summary').click()
+        wait(self.driver, lambda d: not any(f[1] for f in d.execute_script(formulas) if f[0] == "intervals"), 10)
+
+    def test_z_test_beside_the_exact_test_and_where_they_disagree(self):
+        # [n, r, p0, whether the z-tests decide otherwise than the exact test]
+        cases = [("100", "60", "0.5", True), ("60", "25", "0.5", False), ("20", "5", "0.1", True),
+                 ("400", "220", "0.5", True), ("10", "10", "1", None)]
+        for n, r, p0, differs in cases:
+            with self.subTest(n=n, r=r, p0=p0):
+                self.open(self.server.url)
+                self.excute_and_open("0.5", n, r)
+                self.set_fields(TP0=p0)
+                sentence = text(self.driver, "TZComparison")
+                if differs is None:
+                    # p0 = 1: no z-test, said in place of its values.
+                    self.assertEqual(self.driver.execute_script(
+                        "return document.querySelectorAll('#TZTable tbody tr').length"), 0)
+                    self.assertNotEqual(text(self.driver, "TZLine"), "")
+                    continue
+                cells = self.driver.execute_script("""
+                    return [...document.querySelectorAll('#TZTable tbody tr')].map((tr) =>
+                      [...tr.querySelectorAll('td')].map((td) => [td.querySelector('.est-value').dataset.text,
+                                                                  td.classList.contains('est-rejected')]));""")
+                z = console_z(p0, n, r)
+                self.assertEqual([[v for v, _ in row] for row in cells],
+                                 [[z["p-less"], z["p-less-cc"]], [z["p-greater"], z["p-greater-cc"]],
+                                  [z["p-two-sided"], z["p-two-sided-cc"]]])
+                for row in cells:
+                    for value, rejected in row:
+                        self.assertEqual(rejected, float(value) <= 0.05)
+                self.assertIn(z["z"], [e.get_attribute("data-text")
+                                       for e in self.driver.find_elements(By.CSS_SELECTOR, "#TZLine .est-value")])
+                exact_rejects = float(console_test(p0, n, r)["p-two-sided"]) <= 0.05
+                self.assertEqual(differs, (float(z["p-two-sided"]) <= 0.05) != exact_rejects or
+                                 (float(z["p-two-sided-cc"]) <= 0.05) != exact_rejects)
+                if differs:
+                    self.assertIn("正確な二項検定", sentence)
+                    self.assertTrue(shown(self.driver, "TZComparison"))
+                else:
+                    self.assertEqual(sentence, "")
+                    self.assertFalse(shown(self.driver, "TZComparison"))
+
+    def test_each_two_sided_value_beside_the_interval_that_agrees_with_it(self):
+        agree = "この区間は上の両側検定と一致します（区間内の p0 は棄却されません）"
+        # The lab's 5 of 20 against p0 = 0.1: rejected by the test that sums
+        # the outcomes no more likely (0.0432), and Sterne's interval, which
+        # agrees with it, leaves 0.1 out; Clopper-Pearson's holds it.
+        self.excute_and_open("0.5", "20", "5")
+        self.set_fields(TP0="0.1")
+        ends, _ = console_all_intervals("20", "5")
+        lines = self.agreeing()
+        self.assertEqual(sorted(lines), ["central", "mid-p-two-sided", "two-sided"])
+        sterne = lines["two-sided"]
+        self.assertIn("スターン", sterne[0])
+        self.assertIn(agree, sterne[0])
+        self.assertEqual((sterne[1], sterne[2]), ends["sterne"])
+        self.assertGreater(float(sterne[1]), 0.1)
+        self.assertFalse(sterne[3])
+        clopper = lines["central"]
+        self.assertIn("クロッパー・ピアソン", clopper[0])
+        self.assertEqual((clopper[1], clopper[2]), ends["clopper-pearson"])
+        self.assertEqual((short(clopper[1]), short(clopper[2])), ("0.08657", "0.4910"))
+        self.assertTrue(clopper[3])
+        self.assertEqual((lines["mid-p-two-sided"][1], lines["mid-p-two-sided"][2]), ends["mid-p"])
+        # The sentence: which hold p0 and which do not, then why.
+        holding = text(self.driver, "THolding")
+        held, _, rest = holding.partition("含まないのは")
+        self.assertIn("0.1", held)
+        self.assertIn("クロッパー・ピアソン", held)
+        self.assertNotIn("スターン", held)
+        self.assertIn("スターン", rest.split("。", 1)[0])
+        self.assertGreater(len(rest.split("。", 1)[1]), 20, holding)
+        # The mid-p values beside them, as the console gives them, each decided at alpha.
+        mid = self.driver.execute_script("""
+            return [...document.querySelectorAll('#TMidPValues li')].map((li) =>
+              [li.dataset.pvalue, li.querySelector('.est-value').dataset.text, li.dataset.rejected === 'true']);""")
+        console = calc("--test", "--mid-p", "--digits", DIGITS, "0.1", "20", "5").splitlines()
+        console = dict(line.split("=", 1) for line in console)
+        self.assertEqual([[k, v] for k, v, _ in mid], [["mid-p-less", console["p-mid-less"]],
+                                                      ["mid-p-greater", console["p-mid-greater"]],
+                                                      ["mid-p-two-sided", console["p-mid-two-sided"]]])
+        self.assertEqual([rejected for *_, rejected in mid], [float(v) <= 0.05 for _, v, _ in mid])
+        # Where every interval holds p0, no such sentence; where L is not
+        # 1 - alpha, the intervals say when they would agree.
+        self.set_fields(TN="60", TR="25", TP0="0.5")
+        self.assertEqual(text(self.driver, "THolding"), "")
+        self.assertIn(agree, self.agreeing()["two-sided"][0])
+        self.set_fields(TL="0.99")
+        self.assertNotIn(agree, self.agreeing()["two-sided"][0])
+        self.assertIn("L = 1 − α のとき", self.agreeing()["two-sided"][0])
+
+    def test_sterne_gap_and_the_textbook_interval_in_the_table(self):
+        # 1 of 30: Sterne's set has a gap, named under its name.
+        self.excute_and_open("0.5", "30", "1")
+        ends, gaps = console_all_intervals("30", "1")
+        self.assertEqual([[k, lo, hi] for k, lo, hi in self.intervals()], [[k, *v] for k, v in ends.items()])
+        gap = self.driver.execute_script(
+            "return [...document.querySelectorAll('#TIntervals tr.est-method .est-gap')].map((g) =>"
+            " [g.closest('tr').dataset.method, g.textContent])")
+        self.assertEqual([k for k, _ in gap], sorted(gaps))
+        low, high = gaps["sterne"]
+        self.assertIn(short(low)[:5], gap[0][1])
+        self.assertIn(short(high)[:5], gap[0][1])
+        self.set_fields(TN="60", TR="25")
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('#TIntervals .est-gap').length"), 0)
+        # The textbook's interval, named and with its 1.96.
+        wald = self.driver.execute_script(
+            "return document.querySelector('#TIntervals tr[data-method=wald]').textContent")
+        self.assertIn("教科書の式", wald)
+        self.assertIn("z ≈ 1.96", wald)
+        self.assertTrue(text(self.driver, "TTextbookLine").startswith("教科書の式（ワルド）では "))
+
+    def test_the_chosen_method_strong_in_the_coverage_chart(self):
+        self.excute_and_open("0.5", "30", "9")
+        self.wait_curves()
+        curve, faint = "#1f5fa8", "#b0b0b0"  # chart_colour::kCurve, kFaint
+        self.assertEqual(self.strong_curves(), [[["clopper-pearson", curve]], [faint]])
+        for how, key in (("row", "wilson"), ("legend", "sterne"), ("row", "blaker"), ("legend", "wald")):
+            with self.subTest(how=how, key=key):
+                if how == "row":
+                    self.driver.find_element(By.CSS_SELECTOR, 'tr[data-method="%s"] td.est-low' % key).click()
+                else:
+                    self.driver.find_element(By.CSS_SELECTOR, '.est-legend-entry[data-method="%s"]' % key).click()
+                self.assertEqual(self.strong_curves(), [[[key, curve]], [faint]])
+                # Drawn over the others, its row and legend entry marked.
+                self.assertEqual(self.driver.execute_script(
+                    "const l = [...document.querySelectorAll('#TCoverChart polyline')]; return l[l.length - 1].dataset.method"), key)
+                self.assertEqual(self.driver.execute_script(
+                    "return [...document.querySelectorAll('#TIntervals tr.est-chosen')].map((r) => r.dataset.method)"), [key])
+                self.assertEqual(self.driver.find_element(
+                    By.CSS_SELECTOR, '.est-legend-entry[data-method="%s"]' % key).get_attribute("aria-pressed"), "true")
+        # The nominal level a labelled line; round ticks on both axes, the
+        # level on the y axis's range.
+        level = self.driver.execute_script("""
+            const line = document.getElementById('TNominal'), label = document.getElementById('TNominalLabel');
+            const t = (s) => [...document.querySelectorAll('#TCoverChart ' + s)].map((e) => Number(e.dataset.value));
+            return [line.getAttribute('stroke'), Number(line.getAttribute('y1')), label.textContent,
+                    Number(label.getAttribute('y')), t('.est-ytick'), t('.est-xtick')];""")
+        self.assertEqual(level[0], "#2e7d32")  # chart_colour::kLevel
+        self.assertIn("0.95", level[2])
+        self.assertLess(abs(level[3] - level[1]), 16)
+        round_step(self, level[4])
+        round_step(self, level[5])
+        self.assertEqual((level[5][0], level[5][-1]), (0, 1))
+        self.assertEqual(level[4][-1], 1)
+        self.assertLessEqual(level[4][0], 0.95)
+
+    def test_null_chart_ticks_from_zero_and_labels_apart(self):
+        for n, r, p0 in (("100", "60", "0.5"), ("20", "5", "0.1"), (INT_MAX, "1073741823", "0.5"), ("1000000", "300000", "0.3")):
+            with self.subTest(n=n, r=r, p0=p0):
+                self.open(self.server.url)
+                self.excute_and_open("0.5", n, r)
+                self.set_fields(TP0=p0)
+                ticks, labels = self.null_axes()
+                values = [v for v, _ in ticks]
+                self.assertEqual(values[0], 0)
+                self.assertEqual(ticks[0][1], "0")
+                round_step(self, values)
+                tallest = self.driver.execute_script("""
+                    const rects = [...document.querySelectorAll('#TNullChart rect.est-bar')];
+                    return Math.min(...rects.map((b) => Number(b.getAttribute('y'))));""")
+                top = self.driver.execute_script(
+                    "return Number([...document.querySelectorAll('#TNullChart .est-grid')].pop().getAttribute('y1'))")
+                self.assertGreaterEqual(tallest, top - 0.5)
+                # Horizontal, whole and apart, several of them.
+                self.assertGreaterEqual(len(labels), 3)
+                self.assertTrue(all(t is None for *_, t in labels))
+                for a, b in zip(labels, labels[1:]):
+                    self.assertLess(a[1], b[0], (a[3], b[3]))
+                    self.assertEqual(a[2], b[2])
+                # The region in the asked colour, the rest in the bars' colour.
+                fills = self.driver.execute_script(
+                    "return [...new Set([...document.querySelectorAll('#TNullChart rect.est-bar')].map((b) =>"
+                    " (b.classList.contains('in') ? 'in ' : 'out ') + b.getAttribute('fill')))].sort()")
+                self.assertTrue(set(fills) <= {"in #1f5fa8", "out #b9c3cf"}, fills)
+                _, mark = self.null_bars()
+                self.assertLessEqual(mark, int(r))
 
 
 class DesignedLinesHeadingTest(SectionPage):
@@ -1839,6 +2159,26 @@ class NarrowEstimateTest(EstimatePage):
         heights = self.driver.execute_script(
             "return [...document.querySelectorAll('#TestBody input')].map((e) => e.getBoundingClientRect().height)")
         self.assertTrue(all(h >= 44 for h in heights), heights)
+
+    def test_answer_on_the_first_screen_below_the_heading(self):
+        self.excute_and_open("0.5", "400", "220")
+        interval, textbook = self.answer_lines()[1:]
+        self.assertEqual(interval, "95 % 信頼区間 0.4998 〜 0.5995（クロッパー・ピアソン）")
+        self.assertTrue(textbook.startswith("教科書の式（ワルド）では "), textbook)
+        heading, answer = [self.driver.execute_script(
+            "return document.querySelector(arguments[0]).getBoundingClientRect().toJSON()", s)
+            for s in ("#Test > summary", "#TTextbookLine")]
+        screen = self.driver.execute_script("return window.innerHeight")
+        self.assertLessEqual(answer["bottom"] - heading["top"], screen)
+        # The fields two to a row, formulas folded.
+        tops = [self.driver.find_element(By.ID, i).rect["y"] for i in ("TN", "TR", "TP0", "TL", "TAlpha")]
+        self.assertEqual((tops[0], tops[2]), (tops[1], tops[3]))
+        self.assertLess(tops[0], tops[2])
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.querySelectorAll('#TestBody .est-formula')].filter((f) => f.getClientRects().length).length"), 0)
+        self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"), 360)
+
+    test_null_chart_ticks_from_zero_and_labels_apart = EstimateTest.test_null_chart_ticks_from_zero_and_labels_apart
 
 
 class PlanPage(PageTest):
@@ -2683,6 +3023,268 @@ class NarrowBlocksTest(BlocksTest):
         self.assertEqual([tops["QA"], tops["QC"], tops["ME"]], [tops["QB"], tops["QD"], tops["ML"]])
         self.assertGreater(tops["QC"], tops["QA"])
         self.assertGreater(tops["MP"], tops["ME"])
+
+
+
+def machine_value(line):
+    """The number of a console line "P(...)=text"."""
+    return float(line.strip().rsplit("=", 1)[1])
+
+
+def short_number(line):
+    """The number an answer line gives after its first " = ", as a float."""
+    return float(line.split(" = ", 1)[1].split("（", 1)[0].replace("\u00a0", ""))
+
+
+def normal_upper(z):
+    """P(Z >= z) for the standard normal Z, by Python's erfc."""
+    return 0.5 * math.erfc(z / math.sqrt(2.0))
+
+
+def poisson_at_least(mean, r):
+    """P(Y >= r) for Y ~ Po(mean), summed by Python."""
+    return 1.0 - math.fsum(math.exp(k * math.log(mean) - mean - math.lgamma(k + 1)) for k in range(r))
+
+
+class AnswerFirstPage(SectionPage):
+    """The answer the section leads with, its formulas' disclosures and its chart."""
+    width, height = 1280, 900
+
+    def answer_lines(self):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#DAnswer p')].filter((e) => e.textContent).map((e) => e.textContent)")
+
+    def chart(self):
+        """The chart as drawn: bars (from, to, probability, width), y ticks
+        (label, y), x labels (text, left, right, top, bottom, transform) and
+        the plot's width."""
+        return self.driver.execute_script("""
+            const svg = document.getElementById('DChart');
+            const bars = [...svg.querySelectorAll('rect.dist-bar')].map((b) =>
+              [Number(b.dataset.from), Number(b.dataset.to), Number(b.dataset.probability), b.getBBox().width]);
+            const ticks = [...svg.querySelectorAll('.dist-ytick')].map((t) => [t.textContent, t.getBBox().y]);
+            const labels = [...svg.querySelectorAll('.dist-xlabel')].map((t) => {
+              const b = t.getBoundingClientRect();
+              return [t.textContent, b.left, b.right, b.top, b.bottom, t.getAttribute('transform')]; });
+            const base = svg.querySelectorAll('.dist-base')[0].getBBox();
+            return {bars, ticks, labels, plot: base.width, poisson: svg.querySelectorAll('.dist-poisson').length,
+                    curve: svg.querySelectorAll('.dist-curve').length};""")
+
+
+class AnswerFirstTest(AnswerFirstPage):
+    def test_the_answer_lines_lead(self):
+        # The coin as the guide words it; the die, a tail below the mean and
+        # a range against the console's values.
+        tails = lambda p, n, r: calc("--tails", "--digits", "4", p, n, r).splitlines()  # noqa: E731
+        cases = [
+            ("0.5", "100", "60", "", "", "P(X ≥ 60) = 0.02844（約 2.8 %）", tails("0.5", "100", "60")[3]),
+            ("1/6", "60", "15", "", "", "P(X ≥ 15) = ", tails("0.16666666666666666", "60", "15")[3]),
+            ("0.5", "100", "40", "", "", "P(X ≤ 40) = ", tails("0.5", "100", "40")[2]),
+            ("0.5", "100", "60", "40", "60", "P(40 ≤ X ≤ 60) = ", calc("--range", "--digits", "4", "0.5", "100", "40", "60")),
+        ]
+        self.excute_and_open("0.5", "100", "60")
+        for p, n, r, a, b, start, console in cases:
+            with self.subTest(p=p, n=n, r=r, a=a, b=b):
+                self.set_fields(DP=p, DN=n, DR=r, DA=a, DB=b)
+                lines = [line.replace("\u00a0", " ") for line in self.answer_lines()]
+                self.assertTrue(lines[0].startswith(start), lines)
+                self.assertAlmostEqual(short_number(lines[0]) / machine_value(console), 1.0, delta=6e-4)
+                # P(X = r) after the tail; a range's line before it.
+                self.assertTrue(lines[-1].startswith("P(X = %s) = " % r), lines)
+                self.assertEqual(len(lines), 3 if a else 2)
+                # Right under the fields, larger than the section's text.
+                gap, size = self.driver.execute_script("""
+                    const fields = document.querySelector('.dist-fields').getBoundingClientRect();
+                    const answer = document.getElementById('DAnswer');
+                    return [answer.getBoundingClientRect().top - fields.bottom,
+                            parseFloat(getComputedStyle(answer.querySelector('p')).fontSize)];""")
+                self.assertLess(gap, 40)
+                self.assertGreaterEqual(size, 18)
+
+    def formula_state(self):
+        """For each block with formulas: [open, formulas shown, each shown
+        formula on its value's line]."""
+        return self.driver.execute_script("""
+            return Object.fromEntries([...document.querySelectorAll('.dist-block')].filter((b) => b.querySelector('details'))
+              .map((b) => {
+                const formulas = [...b.querySelectorAll('.dist-formula')];
+                const shown = formulas.filter((f) => f.getClientRects().length > 0);
+                const beside = shown.every((f) => {
+                  const value = f.closest('.dist-row').querySelector('.value-text').getBoundingClientRect();
+                  const box = f.closest('.dist-formulas').getBoundingClientRect();
+                  return box.top < value.bottom && box.bottom > value.top && box.left >= value.right; });
+                return [b.dataset.block, [b.querySelector('details').open, formulas.length > 0 && shown.length === formulas.length,
+                                          shown.length > 0 && beside]]; }));""")
+
+    def test_formulas_folded_open_on_a_click_and_kept_for_the_visit(self):
+        self.excute_and_open("0.5", "100", "60")
+        state = self.formula_state()
+        self.assertEqual(sorted(state), ["moments", "quantile", "tails"])
+        self.assertEqual(state, {block: [False, False, False] for block in state})
+        self.driver.find_element(By.CSS_SELECTOR, "#DFoldTails > summary").click()
+        state = self.formula_state()
+        self.assertEqual(state["tails"], [True, True, True])
+        self.assertEqual(state["moments"], [False, False, False])
+        # New answers keep the block open; so does the page opened again in
+        # the same visit.
+        self.set_fields(DR="55")
+        self.assertEqual(self.formula_state()["tails"], [True, True, True])
+        self.open(self.server.url)
+        self.excute_and_open("0.5", "100", "60")
+        state = self.formula_state()
+        self.assertEqual(state["tails"], [True, True, True])
+        self.assertEqual(state["quantile"], [False, False, False])
+        # Closed again by a second click.
+        self.driver.find_element(By.CSS_SELECTOR, "#DFoldTails > summary").click()
+        self.assertEqual(self.formula_state()["tails"], [False, False, False])
+
+    def check_chart(self, p, n, r):
+        chart = self.chart()
+        bars = chart["bars"]
+        self.assertTrue(bars)
+        # Round y ticks from 0: equal steps of 1, 2 or 5 times a power of
+        # ten, the last at or above the tallest bar; labels stand by height.
+        values = [float(label) for label, _ in chart["ticks"]]
+        self.assertEqual(values[0], 0.0)
+        step = values[1] - values[0]
+        mantissa = step / 10 ** math.floor(math.log10(step))
+        self.assertTrue(any(abs(mantissa - m) < 1e-6 for m in (1, 2, 5)), step)
+        for k, v in enumerate(values):
+            self.assertAlmostEqual(v, k * step, delta=step * 1e-6)
+        self.assertGreaterEqual(values[-1], max(b[2] for b in bars))
+        ys = [y for _, y in chart["ticks"]]
+        self.assertEqual(ys, sorted(ys, reverse=True))
+        # x labels: horizontal, each a bar's first i, none overlapping.
+        labels = sorted(chart["labels"], key=lambda label: label[1])
+        self.assertTrue(labels)
+        firsts = {"{:,}".format(b[0]) for b in bars}
+        for (text_, left, right, top, bottom, transform), following in zip(labels, labels[1:] + [None]):
+            self.assertIn(text_, firsts)
+            self.assertIsNone(transform)
+            self.assertLess(bottom - top, 2 * (right - left) + 20)
+            if following:
+                self.assertLess(right, following[1], (text_, following[0]))
+        # Where the probability is: all but 10^-6 of it, r within; a bar
+        # less at either end would hold less (unless r keeps it).
+        first, last = bars[0][0], bars[-1][1]
+        self.assertLessEqual(first, int(r))
+        self.assertGreaterEqual(last, int(r))
+        held = lambda a, b: machine_value(calc("--range", p, n, str(a), str(b)))  # noqa: E731
+        self.assertGreaterEqual(held(first, last), 1 - 1e-6)
+        # (The range runs from the 0.5 * 10^-6 quantile to the 1 - 0.5 * 10^-6
+        # one: either end bar holds at least 0.5 * 10^-6.)
+        if bars[0][1] < int(r) and len(bars) > 1:
+            self.assertLessEqual(held(bars[1][0], last), 1 - 0.5e-6 + 1e-12)
+        if bars[-1][0] > int(r) and len(bars) > 1:
+            self.assertLessEqual(held(first, bars[-2][1]), 1 - 0.5e-6 + 1e-12)
+        # No bar wider than a tenth of the plot.
+        self.assertTrue(all(b[3] <= chart["plot"] / 10 + 0.5 for b in bars), [b[3] for b in bars])
+        return chart
+
+    def test_the_chart_a_student_reads(self):
+        self.excute_and_open("0.5", "100", "60")
+        for p, n, r in [("0.5", "100", "60"), ("1e-9", "1000", "0"), ("1/6", "60", "15"), ("0.5", "1000000", "500000"),
+                        ("0.5", INT_MAX, "1073741823"), ("0", "10", "0")]:
+            with self.subTest(p=p, n=n, r=r):
+                self.set_fields(DP=p, DN=n, DR=r)
+                chart = self.check_chart(p, n, r)
+                bars = chart["bars"]
+                if p == "0.5" and n == "100":
+                    # The coin: the bulk, 26 to 74 or so, every bar one i.
+                    self.assertTrue(all(b[0] == b[1] for b in bars))
+                    self.assertGreater(bars[0][0], 20)
+                    self.assertLess(bars[-1][1], 80)
+                if n == "1000000":
+                    # Grouped; the tallest group holds the mode, and its height is its probability.
+                    self.assertTrue(all(b[1] > b[0] for b in bars))
+                    tallest = max(bars, key=lambda b: b[2])
+                    self.assertLessEqual(tallest[0], 500000)
+                    self.assertGreaterEqual(tallest[1], 500000)
+                    self.assertAlmostEqual(tallest[2] / machine_value(calc("--range", p, n, str(tallest[0]), str(tallest[1]))),
+                                           1.0, delta=1e-6)
+        # The Poisson bars on the toggle, the normal curve over the bars (none at p = 0).
+        self.assertEqual(self.chart()["curve"], 0)
+        self.set_fields(DP="0.5", DN="100", DR="60")
+        self.assertEqual(self.chart()["curve"], 1)
+        self.assertEqual(self.chart()["poisson"], 0)
+        before = self.generation()
+        self.click("DPoisson")
+        wait(self.driver, lambda d: self.chart()["poisson"] > 0, 30, "no Poisson bars")
+        self.assertEqual(self.generation(), before)
+        self.assertEqual(self.chart()["poisson"], len(self.chart()["bars"]))
+
+    def approximation(self):
+        return self.driver.execute_script("""
+            return {answer: document.getElementById('DApproxAnswer').textContent,
+                    rows: [...document.querySelectorAll('#DApprox tbody tr')].map((tr) => [...tr.cells].map((c) => c.textContent)),
+                    steps: [...document.querySelectorAll('#DApproxSteps li')].map((li) => li.textContent),
+                    rule: document.getElementById('DApproxRule').textContent};""")
+
+    def test_the_textbooks_normal_approximation(self):
+        self.excute_and_open("0.5", "100", "60")
+        got = self.approximation()
+        exact = machine_value(calc("--tails", "0.5", "100", "60").splitlines()[3])
+        self.assertEqual(got["answer"], "P(X ≥ 60) を正規分布で近似すると 0.0228、半整数補正で 0.0287、ポアソン分布で 0.0923"
+                                        "（正確な値 0.02844）")
+        expected = [("正規分布", normal_upper(2.0)), ("正規分布（半整数補正）", normal_upper(1.9)),
+                    ("ポアソン分布", poisson_at_least(50.0, 60))]
+        as_float = lambda t: float(t.replace("−", "-").replace("\u00a0%", "").replace("\u00a0", ""))  # noqa: E731
+        for (name, value), row in zip(expected, got["rows"]):
+            with self.subTest(row=name):
+                self.assertEqual(row[0], name)
+                self.assertAlmostEqual(as_float(row[1]) / value, 1.0, delta=1e-5)
+                self.assertAlmostEqual(as_float(row[2]) / (value - exact), 1.0, delta=1e-4)
+                self.assertAlmostEqual(as_float(row[3]) / (100 * (value - exact) / exact), 1.0, delta=1e-4)
+        steps = "\n".join(got["steps"])
+        for part in ("x = 60 で z = (60 − 50) / √25 = 2.00", "P(X ≥ 60) ≒ P(Z ≥ 2.00) = 0.5 − 0.4772 = 0.0228",
+                     "x = 59.5 で z = (59.5 − 50) / √25 = 1.90", "0.5 − 0.4713 = 0.0287", "u(2.00) = 0.4772"):
+            self.assertIn(part, steps)
+        self.assertIn("np = 50、n(1 − p) = 50", got["rule"])
+        self.assertIn("満たします", got["rule"])
+        # p = 0: no normal approximation, said so; the Poisson one stands.
+        self.set_fields(DP="0", DN="10", DR="1")
+        got = self.approximation()
+        self.assertEqual([row[:2] for row in got["rows"][:2]], [["正規分布", "なし"], ["正規分布（半整数補正）", "なし"]])
+        self.assertEqual(got["rows"][2], ["ポアソン分布", "0", "0", "なし（正確な値が 0）"])
+        self.assertEqual(got["steps"], [])
+        self.assertEqual(got["rule"], "分散 np(1 − p) が 0 なので（p が 0 か 1、または n が 0）、正規近似はありません。")
+        self.assertEqual(got["answer"], "P(X ≥ 1) は ポアソン分布で 0（正確な値 0）")
+
+
+class NarrowAnswerFirstTest(AnswerFirstPage):
+    """The section on a 360 x 740 phone (WebKit's narrowest window, 447
+    pixels, also lays it out for a phone)."""
+    width, height = 360, 740
+    mobile = True
+    test_the_chart_a_student_reads = AnswerFirstTest.test_the_chart_a_student_reads
+    check_chart = AnswerFirstTest.check_chart
+
+    def test_the_answer_on_the_first_screen(self):
+        self.excute_and_open("0.5", "100", "60")
+        for texts in ({}, {"DA": "40", "DB": "60"}, {"DP": "1/6", "DN": "60", "DR": "15", "DA": "", "DB": ""},
+                      {"DP": "0.5", "DN": INT_MAX, "DR": "1073741823"}):
+            with self.subTest(**texts):
+                if texts:
+                    self.set_fields(**texts)
+                got = self.driver.execute_script("""
+                    document.querySelector('#Dist > summary').scrollIntoView();
+                    const head = document.querySelector('#Dist > summary').getBoundingClientRect();
+                    const answer = document.getElementById('DAnswer').getBoundingClientRect();
+                    const fields = [...document.querySelectorAll('.dist-fields')[0].querySelectorAll('input, select')]
+                      .map((e) => Math.round(e.getBoundingClientRect().top));
+                    const wide = [...document.querySelectorAll('#DistBody *')].filter((e) => e.getClientRects().length &&
+                      !e.closest('#DTableBox') && e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)
+                      .map((e) => e.id || e.tagName);
+                    return {below: answer.bottom - head.top, screen: innerHeight, fields, wide,
+                            scroll: document.documentElement.scrollWidth, client: document.documentElement.clientWidth};""")
+                self.assertLessEqual(got["below"], got["screen"])
+                # Two to a row: each row's top shared by two fields.
+                rows = [got["fields"].count(top) for top in sorted(set(got["fields"]))]
+                self.assertEqual(rows, [2] * (len(got["fields"]) // 2))
+                self.assertEqual(got["wide"], [])
+                self.assertLessEqual(got["scroll"], got["client"])
+                if not WEBKIT:
+                    self.assertEqual(got["client"], 360)
 
 
 if __name__ == "__main__":

@@ -581,8 +581,8 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_bars(const char* p_text, const char* n_t
     constexpr double kLeft = 58.0;
     constexpr double kRight = 10.0;
     const double plot = width - kLeft - kRight;
-    // At most one bar every 6 pixels, and at most 100 (the window's).
-    const int max_bars = std::clamp(static_cast<int>(plot / 6.0), 2, 100);
+    // At most one bar every 5 pixels, and at most 100 (the window's).
+    const int max_bars = std::clamp(static_cast<int>(plot / 5.0), 2, 100);
     std::vector<std::int64_t> keep = {r};
     if (ranged) keep.insert(keep.end(), {range->a, range->b});
     const analysis::DistributionBars chart = analysis::distribution_bars(p, n, keep, max_bars);

@@ -55,8 +55,8 @@ p は 0.02、1/50、2 % のどれでも、n などは 1,000 のように区切�
   <section class="dist-block" data-block="approximation">
     <div class="dist-block-head"><h2>正規分布による近似</h2></div>
     <p id="DApproxAnswer" class="dist-answer-line"></p>
-    <div class="dist-table-fit"><table id="DApprox" class="dist-approx"><thead><tr><th scope="col">近似</th>
-      <th scope="col">値</th><th scope="col">誤差</th><th scope="col">相対誤差</th></tr></thead><tbody></tbody></table></div>
+    <table id="DApprox" class="dist-approx"><thead><tr><th scope="col">近似</th>
+      <th scope="col">値</th><th scope="col">誤差</th><th scope="col">相対誤差</th></tr></thead><tbody></tbody></table>
     <ul id="DApproxSteps" class="dist-list dist-steps"></ul>
     <p id="DApproxRule"></p>
   </section>
@@ -420,9 +420,15 @@ function showApproximation(result) {
   const body = document.createDocumentFragment();
   for (const row of result.rows) {
     const tr = el("tr");
-    tr.append(el("th", "", row.name), el("td", "value-text", row.value));
+    const cell = (text, label) => {
+      const td = el("td", "value-text", text);
+      td.dataset.label = label;
+      return td;
+    };
+    tr.append(el("th", "", row.name), cell(row.value, "値"));
     tr.cells[0].scope = "row";
-    if (row.available) tr.append(el("td", "value-text", row.absolute), el("td", "value-text", row.relative));
+    if (row.valueText) tr.cells[1].dataset.text = row.valueText;
+    if (row.available) tr.append(cell(row.absolute, "誤差"), cell(row.relative, "相対誤差"));
     else tr.append(el("td"), el("td"));
     body.append(tr);
   }
