@@ -25,7 +25,8 @@ Each question is put as the page puts it at the sections' default digits
 (6; the worker fills in a text left out, here the digits and an empty 表の p).
 SITE is another build of the site to time instead of dist/web/. With
 TOLMAV_BENCH_PART=estimate, only the section 検定と推定 is timed; with
-TOLMAV_BENCH_PART=plan, only 検出力と抜取検査.
+TOLMAV_BENCH_PART=plan, only 検出力と抜取検査; with TOLMAV_BENCH_PART=section, only
+分布と確率 (its questions, and EXCUTE clicked to its answer and chart drawn).
 """
 import os
 import statistics
@@ -123,6 +124,23 @@ for (const [id, v] of [['DA', a], ['DB', b]]) {
 }
 """
 
+# From a click on EXCUTE (the section open) to the section's answer, chart
+# and every other answer drawn for the run's texts: the form's run included.
+SECTION_AFTER_RUN = """
+const done = arguments[arguments.length - 1];
+const body = document.getElementById('DistBody'), since = Number(body.dataset.generation);
+const start = performance.now();
+const watch = new MutationObserver(() => {
+  if (body.dataset.state === 'done' && Number(body.dataset.generation) > since) {
+    watch.disconnect();
+    done([performance.now() - start, document.getElementById('DAnswerTail').textContent,
+          document.querySelectorAll('#DChart rect.dist-bar').length]);
+  }
+});
+watch.observe(body, {attributes: true});
+document.getElementById('Button2').click();
+"""
+
 HALF = "1073741823"
 QUESTIONS = [
     ("tails and moments, p=0.5 n=2^31-1 r=n/2", "tolmav_tails", ["0.5", INT_MAX, HALF]),
@@ -134,6 +152,12 @@ QUESTIONS = [
     ("trials, none: p=1e-12 k=1 target=0.99", "tolmav_trials", ["1e-12", "", "1", "0.99"]),
     ("table of 1000 rows, p=0.5 n=2^31-1 around n/2", "tolmav_table",
      ["0.5", INT_MAX, HALF, "1073741323", "1073742322"]),
+    ("chart's bars, p=0.5 n=2^31-1 r=n/2, 760 px", "tolmav_bars", ["0.5", INT_MAX, HALF, "", "", "760", "0"]),
+    ("chart's bars with Poisson's, p=0.5 n=2^31-1 r=n/2", "tolmav_bars", ["0.5", INT_MAX, HALF, "", "", "760", "1"]),
+    ("chart's bars, p=1e-9 n=2^31-1 r=0, 360 px", "tolmav_bars", ["1e-9", INT_MAX, "0", "", "", "360", "0"]),
+    ("normal approximation, p=0.5 n=2^31-1 r=n/2", "tolmav_approximation", ["0.5", INT_MAX, HALF]),
+    ("normal approximation, p=0.3 n=2^31-1 a..b around np", "tolmav_approximation",
+     ["0.3", INT_MAX, "600000000", "644200000", "644300000"]),
     ("designed lines against the truth, p=0.5 n=r=2^31-1", "tolmav_compare",
      ["0.5", INT_MAX, INT_MAX, "Ｂ(p,n,r)=0.000000", "ΣＢ(r<=2147483647)=0.940712"]),
 ]
@@ -319,6 +343,16 @@ def section_bench(server):
         print("section: range of 1000 rows typed, p=0.5 n=2^31-1, to table, chart and all answers drawn "
               "(%d rows; median of %d, with the 250 ms pause after typing): %.0f ms"
               % (rows, RUNS, statistics.median(times)))
+        for p, r in (("0.5", HALF), ("0.3", "600000000")):
+            set_fields(driver, p, INT_MAX, r)
+            times = []
+            for _ in range(RUNS):
+                browser.wait(driver, lambda d: d.execute_script("return !document.getElementById('Button2').disabled"))
+                ms, answer, bars = driver.execute_async_script(SECTION_AFTER_RUN)
+                times.append(ms)
+            print("section: EXCUTE clicked, p=%s n=2^31-1 r=%s, to the answer, the chart (%d bars) and all answers "
+                  "drawn, the form's run included (median of %d): %.0f ms   %s"
+                  % (p, r, bars, RUNS, statistics.median(times), answer))
     finally:
         browser.quit(driver)
 
@@ -337,9 +371,9 @@ def main():
     size = folder_size(site)
     server = browser.Server(site)
     part = os.environ.get("TOLMAV_BENCH_PART")
-    if part in ("estimate", "plan"):
+    if part in ("section", "estimate", "plan"):
         try:
-            (estimate_bench if part == "estimate" else plan_bench)(server)
+            {"section": section_bench, "estimate": estimate_bench, "plan": plan_bench}[part](server)
         finally:
             server.stop()
         return

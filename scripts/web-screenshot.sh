@@ -7,14 +7,18 @@
 # with its lines (web-screenshot-narrow.png) and with a box up
 # (web-screenshot-narrow-box.png). Then the section 分布と確率 opened below
 # the form after p = 0.5, n = r = 2147483647 and EXCUTE (the form's lines
-# against the truth), its own n and r then set to 60 and 25 (the chart's
-# bell): the whole page 820 CSS pixels wide
-# (web-screenshot-distribution.png), and the section's top on a 360-pixel
-# phone screen (web-screenshot-distribution-narrow.png). Last, the section
+# against the truth), its own n and r then set to 100 and 60 (the coin:
+# the answer, the chart's bell, the textbook's approximation): the whole
+# page 820 CSS pixels wide with the tails' formulas open
+# (web-screenshot-distribution.png), and on a 360 x 740 phone screen the
+# section's first screen (web-screenshot-distribution-narrow.png) and its
+# chart (web-screenshot-distribution-narrow-chart.png). Last, the section
 # 検定と推定 opened after p = 0.5, n = 60, r = 25 and EXCUTE, p0 set to 0.3:
 # the section 820 CSS pixels wide (web-screenshot-estimate.png). Then
 # 検出力と抜取検査 opened with its defaults: the section 820 CSS pixels wide
-# (web-screenshot-plan.png). Last, texts the sections cannot use, each
+# (web-screenshot-plan.png), and on a 360 x 740 phone screen its first screen
+# (web-screenshot-plan-narrow.png) and its plan block's
+# (web-screenshot-plan-narrow-oc.png). Last, texts the sections cannot use, each
 # message under its field: 検出力と抜取検査 with AQL 「0,5」 and β 「95」 on a
 # 360 x 740 phone screen (web-screenshot-fields-narrow.png), and 分布と確率
 # with p 「abc」 and α 「95」 820 CSS pixels wide (web-screenshot-fields.png).
@@ -55,7 +59,7 @@ try:
         finally:
             browser.quit(driver)
 
-    def section_shot(name, width, height, phone):
+    def section_shot(name, width, height, phone, at="Dist"):
         driver = browser.chromium(width, height, phone)
         try:
             browser.open_page(driver, server.url)
@@ -66,14 +70,17 @@ try:
             driver.find_element(By.CSS_SELECTOR, "#Dist > summary").click()
             browser.wait(driver, lambda d: d.execute_script(
                 "return document.getElementById('DistBody').dataset.state === 'done'"), 60)
-            for id_, value in (("DN", "60"), ("DR", "25")):
+            for id_, value in (("DN", "100"), ("DR", "60")):
                 field = driver.find_element(By.ID, id_)
                 field.clear()
                 field.send_keys(value)
             browser.wait(driver, lambda d: d.execute_script(
                 "const b = document.getElementById('DistBody');"
-                "return b.dataset.state === 'done' && document.getElementById('DTails').textContent.includes('25 回')"),
+                "return b.dataset.state === 'done' && document.getElementById('DTails').textContent.includes('60 回')"),
                 120)
+            if not phone:
+                # One block's formulas open beside their values.
+                driver.find_element(By.CSS_SELECTOR, "#DFoldTails > summary").click()
             driver.execute_script("document.activeElement.blur()")
             if not phone:
                 # The whole page in one picture.
@@ -81,14 +88,15 @@ try:
                 driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                     "width": width, "height": full, "deviceScaleFactor": 1, "mobile": False})
             else:
-                driver.execute_script("document.getElementById('Dist').scrollIntoView()")
+                driver.execute_script("document.getElementById(arguments[0]).scrollIntoView()", at)
             driver.save_screenshot(os.path.join("docs", name))
             print("web-screenshot: wrote docs/" + name)
         finally:
             browser.quit(driver)
 
     section_shot("web-screenshot-distribution.png", 820, 900, False)
-    section_shot("web-screenshot-distribution-narrow.png", 360, 1400, True)
+    section_shot("web-screenshot-distribution-narrow.png", 360, 740, True)
+    section_shot("web-screenshot-distribution-narrow-chart.png", 360, 740, True, "DFigure")
 
     def estimate_shot(name, width):
         driver = browser.chromium(width, 900, False)
@@ -156,6 +164,26 @@ try:
 
     plan_shot("web-screenshot-plan.png", 820)
 
+    # 検出力と抜取検査 on a 360 x 740 phone screen: the first screen of the
+    # section (the power's answer) and of the plan's block (its answer).
+    def plan_phone_shot(name, heading):
+        driver = browser.chromium(360, 740, True)
+        try:
+            browser.open_page(driver, server.url)
+            driver.find_element(By.CSS_SELECTOR, "#Plan > summary").click()
+            browser.wait(driver, lambda d: d.execute_script(
+                "const b = document.getElementById('PlanBody');"
+                "return b.dataset.state === 'done' && document.getElementById('PPlanN').textContent !== ''"), 120)
+            driver.execute_script("document.activeElement.blur()")
+            driver.execute_script("document.getElementById(arguments[0]).scrollIntoView()", heading)
+            driver.save_screenshot(os.path.join("docs", name))
+            print("web-screenshot: wrote docs/" + name)
+        finally:
+            browser.quit(driver)
+
+    plan_phone_shot("web-screenshot-plan-narrow.png", "Plan")
+    plan_phone_shot("web-screenshot-plan-narrow-oc.png", "PPlanHeading")
+
     def fields_shot(name, width, height, phone, summary, body, texts):
         driver = browser.chromium(width, height, phone)
         try:
@@ -189,6 +217,49 @@ try:
                 [("PAql", "0,5"), ("PBeta", "95")])
     fields_shot("web-screenshot-fields.png", 820, 600, False, "#Dist > summary", "DistBody",
                 [("DP", "abc"), ("DAlpha", "95")])
+
+    # The two blocks at the end of 検定と推定: the margin at its defaults
+    # (3 %, 95 %) and McNemar's table 40, 3 / 12, 45, from the margin's
+    # heading to McNemar's end: 820 CSS pixels wide with the margin's
+    # formulas open (web-screenshot-blocks.png), and as a 360 x 740 phone
+    # lays them out (web-screenshot-blocks-narrow.png).
+    def blocks_shot(name, width, phone):
+        import base64
+        driver = browser.chromium(width, 740 if phone else 900, phone)
+        try:
+            browser.open_page(driver, server.url)
+            driver.find_element(By.CSS_SELECTOR, "#Test > summary").click()
+            done = ("const m = document.getElementById('MBlock'), q = document.getElementById('QBlock');"
+                    "return Boolean(m && q) && m.dataset.state === 'done' && q.dataset.state === 'done' &&"
+                    " !document.getElementById('MCoverage').hidden && arguments[0]()")
+            browser.wait(driver, lambda d: d.execute_script(done.replace("arguments[0]()", "true")), 120)
+            for id_, value in (("QA", "40"), ("QB", "3"), ("QC", "12"), ("QD", "45")):
+                driver.execute_script(
+                    "const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+                    "e.dispatchEvent(new Event('input'));", id_, value)
+            browser.wait(driver, lambda d: d.execute_script(done.replace(
+                "arguments[0]()", "document.getElementById('QAnswer').textContent.includes('正確な p 値')")), 120)
+            if not phone:
+                driver.find_element(By.CSS_SELECTOR, "#MFormulas > summary").click()
+            driver.execute_script("document.activeElement.blur()")
+            top, bottom = driver.execute_script(
+                "const a = document.getElementById('MBlock').getBoundingClientRect();"
+                "const b = document.getElementById('QBlock').getBoundingClientRect();"
+                "return [a.top + window.scrollY, b.bottom + window.scrollY]")
+            full = driver.execute_script("return document.documentElement.scrollHeight")
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": full, "deviceScaleFactor": 1, "mobile": phone})
+            shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+                "format": "png", "clip": {"x": 0, "y": top - 8, "width": width, "height": bottom - top + 16,
+                                          "scale": 1}})
+            with open(os.path.join("docs", name), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+            print("web-screenshot: wrote docs/" + name)
+        finally:
+            browser.quit(driver)
+
+    blocks_shot("web-screenshot-blocks.png", 820, False)
+    blocks_shot("web-screenshot-blocks-narrow.png", 360, True)
 finally:
     server.stop()
 PY

@@ -1491,9 +1491,9 @@ class NarrowSectionTest(SectionPage):
         self.assertEqual(self.driver.execute_script(self.OUTSIDE), [])
         metrics = self.driver.execute_script("""
             const d = document.documentElement;
-            const fields = [...document.querySelectorAll('#DistBody input:not([hidden])')].map((e) => {
+            const fields = [...document.querySelectorAll('#DistBody input:not([hidden]):not([type=checkbox])')].map((e) => {
               const b = e.getBoundingClientRect(); return [e.id, b.left, b.right, b.height]; });
-            const buttons = [...document.querySelectorAll('#DistBody .button')].map((e) =>
+            const buttons = [...document.querySelectorAll('#DistBody .button, #DistBody .dist-check')].map((e) =>
               e.getBoundingClientRect().height);
             const box = document.getElementById('DTableBox').getBoundingClientRect();
             return {scroll: d.scrollWidth, client: d.clientWidth, fields, buttons,
