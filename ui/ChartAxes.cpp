@@ -1,5 +1,6 @@
 #include "ChartAxes.h"
 
+#include <QCategoryAxis>
 #include <QFontMetricsF>
 #include <QValueAxis>
 
@@ -39,6 +40,32 @@ QStringList everyKth(const QStringList& labels, std::int64_t k) {
     out.push_back(i % k == 0 ? labels[i] : QString(i, QChar(0x200B)));
   }
   return out;
+}
+
+std::int64_t labelEveryKth(QCategoryAxis* axis, const QStringList& labels, std::int64_t firstGroup, double plotWidth,
+                           std::int64_t previous) {
+  const auto count = static_cast<int>(labels.size());
+  if (count == 0) return previous;
+  QString longest;
+  for (const QString& label : labels) {
+    if (label.size() > longest.size()) longest = label;
+  }
+  const QFont font = axis->labelsFont();
+  std::int64_t k = labelEvery(count, plotWidth, longest, font);
+  // Qt's share of a label: the width over the labels and the axis's start,
+  // less padding each side (two digits more are asked for).
+  const double need = QFontMetricsF(font).horizontalAdvance(longest + QStringLiteral("00"));
+  while (k < count && plotWidth / (static_cast<double>(count) / static_cast<double>(k) + 2.0) < need) {
+    k = tolmav::analysis::label_every(1.0, static_cast<double>(k) + 1.0);
+  }
+  if (k == previous) return k;
+  for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+  for (int index = 0; index < count; ++index) {
+    if ((firstGroup + index) % k == 0) axis->append(labels[index], index);
+  }
+  // A single bar keeps its label.
+  if (axis->count() == 0) axis->append(labels[0], 0);
+  return k;
 }
 
 }  // namespace chart_axes

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class QCategoryAxis;
 class QValueAxis;
 
 namespace chart_axes {
@@ -26,7 +27,19 @@ void setRoundTicks(QValueAxis* axis, double lo, double hi, int intervals);
 std::int64_t labelEvery(int count, double plotWidth, const QString& longest, const QFont& font);
 
 // labels with all but every k-th (from the first) made empty; Qt's bar
-// axis then draws only those, horizontally.
+// axis then draws only those, horizontally. Qt elides each label of a bar
+// axis to one category's width, so a label wider than its bar is still
+// cut: for many bars, labelEveryKth on a QCategoryAxis draws them whole.
 QStringList everyKth(const QStringList& labels, std::int64_t k);
+
+// Labels the bars of a QCategoryAxis whose bar j stands at j (range -0.5 ..
+// count - 0.5): labels[j] at j for every j with (firstGroup + j) % k == 0
+// (firstGroup: the first bar's outcome over the group width, so that the
+// labels fall on round outcomes), k as labelEvery gives it for plotWidth,
+// raised until each label has the room Qt gives it (the axis's width over
+// its labels, less padding; Qt elides a label past that). Returns k; leaves
+// the axis as it is when k equals `previous`.
+std::int64_t labelEveryKth(QCategoryAxis* axis, const QStringList& labels, std::int64_t firstGroup, double plotWidth,
+                           std::int64_t previous);
 
 }  // namespace chart_axes

@@ -944,32 +944,10 @@ void DistributionWindow::drawChart() {
 
 void DistributionWindow::relabel(bool force) {
   if (!xAxis_ || !drawn_) return;
-  const QStringList& labels = drawn_->labels;
-  const auto count = static_cast<int>(labels.size());
-  QString longest;
-  for (const QString& label : labels) {
-    if (label.size() > longest.size()) longest = label;
-  }
-  const QFont font = xAxis_->labelsFont();
   const double plot = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : chartView_->width() * 0.8;
-  // Every k-th bar from a round i, k so that each label has room: Qt gives
-  // a label of this axis the width divided among its labels, less its
-  // padding on both sides, and elides it past that.
-  std::int64_t k = chart_axes::labelEvery(count, plot, longest, font);
-  const double need = QFontMetricsF(font).horizontalAdvance(longest + QStringLiteral("00"));
-  while (k < count && plot / (static_cast<double>(count) / static_cast<double>(k) + 2.0) < need) {
-    k = analysis::label_every(1.0, static_cast<double>(k) + 1.0);
-  }
-  if (!force && k == labelK_) return;
-  labelK_ = k;
-  for (const QString& label : xAxis_->categoriesLabels()) xAxis_->remove(label);
-  const std::int64_t group = drawn_->chart.group;
-  const std::int64_t firstGroup = drawn_->chart.first / group;
-  for (int index = 0; index < count; ++index) {
-    if ((firstGroup + index) % k == 0) xAxis_->append(labels[index], index);
-  }
-  // A single bar (p = 0 or 1) keeps its label.
-  if (xAxis_->count() == 0) xAxis_->append(labels[0], 0);
+  // Every k-th bar from a round i, each label whole (ChartAxes).
+  labelK_ = chart_axes::labelEveryKth(xAxis_, drawn_->labels, drawn_->chart.first / drawn_->chart.group, plot,
+                                      force ? 0 : labelK_);
 }
 
 QString DistributionWindow::tableText() const {
