@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +48,26 @@ inline QLabel* heading(const QString& caption, QWidget* parent) {
   font.setBold(true);
   label->setFont(font);
   return label;
+}
+
+// A proportional family with the Japanese glyphs as well as the Latin
+// ones, first among those installed (empty when there is none): a tab drawn
+// in it writes a number after Japanese words (「有意水準 5 %」) as it does
+// anywhere else in the line, not in the fallback font of the Japanese run.
+inline QString japaneseFamily() {
+  const QStringList preferred = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
+                                 QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
+                                 QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic")};
+  const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
+  for (const QString& family : preferred) {
+    if (installed.contains(family)) return family;
+  }
+  for (const QString& family : installed) {
+    if (!QFontDatabase::isFixedPitch(family) && QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin)) {
+      return family;
+    }
+  }
+  return QString();
 }
 
 }  // namespace tabs
