@@ -26,6 +26,14 @@
 #include "intervals.h"
 
 namespace tolmav::analysis {
+// Under the sanitizers (several times slower) the exact scans take fewer
+// cases; the release suite runs them all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kEveryCase = false;
+#else
+constexpr bool kEveryCase = true;
+#endif
+
 namespace {
 
 using namespace exact_reference;
@@ -313,8 +321,11 @@ TEST(SterneBlaker, EndsAgainstExactPValues) {
   for (const InvertedMethod method : {InvertedMethod::kSterne, InvertedMethod::kBlaker}) {
     for (const double level : {0.95, 0.5, 0.99}) {
       for (const int n : {1, 2, 3, 5, 10, 20}) {
+        if (!kEveryCase && (n == 2 || n == 5 || n == 20)) continue;
         for (int r = 0; r <= n; ++r) {
-          for (const int d : {2, 10, 30}) expect_hull(method, n, r, level, d);
+          for (const int d : {2, 10, 30}) {
+            if (kEveryCase || d != 30) expect_hull(method, n, r, level, d);
+          }
         }
       }
     }
@@ -338,7 +349,9 @@ TEST(SterneBlaker, ExtremeLevels) {
 TEST(SterneBlaker, SterneGapFoundByExactScan) {
   const Rational alpha = 1 - Rational(0.95);
   int found_n = 0, found_r = 0;
-  for (int n = 2; n <= 40 && found_n == 0; ++n) {
+  // From n = 2 the first gap turns up at n = 30; the shorter scan starts
+  // just below it.
+  for (int n = kEveryCase ? 2 : 28; n <= 40 && found_n == 0; ++n) {
     for (int r = 1; r < n && found_n == 0; ++r) {
       const Scan s = scan(InvertedMethod::kSterne, n, r, alpha);
       const auto first = std::find(s.held.begin(), s.held.end(), true) - s.held.begin();
@@ -520,6 +533,7 @@ TEST(Coverage, OldMethodsAtZeroOneAndAtTheirEnds) {
 // other r counts exactly as its exact p-value says.
 TEST(Coverage, NewMethodsAgainstADirectSum) {
   for (const int n : {1, 12, 40}) {
+    if (!kEveryCase && n == 40) continue;
     for (const InvertedMethod method : kInvertedMethods) {
       std::vector<double> ps = {0.0, 1.0, 0.5, 0.137, 0.9};
       for (int r = 0; r <= n; ++r) {
