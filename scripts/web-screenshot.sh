@@ -96,7 +96,7 @@ try:
 
     section_shot("web-screenshot-distribution.png", 820, 900, False)
     section_shot("web-screenshot-distribution-narrow.png", 360, 740, True)
-    section_shot("web-screenshot-distribution-narrow-chart.png", 360, 740, True, "DFigure")
+    section_shot("web-screenshot-distribution-narrow-chart.png", 360, 740, True, "DPoisson")
 
     def estimate_shot(name, width):
         driver = browser.chromium(width, 900, False)
