@@ -68,6 +68,41 @@ usage: tolmav-calc P N R
   too. Any other text, or a value out of range, gets one line on standard
   error naming the argument and its text, nothing on standard output and
   status 1. N is 0 to 2147483647; R, A and B any 32-bit integer.
+  --approx: the textbook's approximations of each of P(X=R), P(X<R),
+    P(X<=R), P(X>=R) and P(X>R), one a line: normal:P(X>=R)=v from
+    N(NP, NP(1-P)) (P(X=R) taken as 0), normal-cc: with the continuity
+    correction (R -+ 0.5), poisson: from Po(NP); then z=(R-NP)/sqrt(NP(1-P)).
+    For P = 0 or 1, or N = 0, each normal line and z read none; a tail
+    beyond |z| = 2^21 reads <1e-950000000000. R is 0 to 2147483647.
+  --z-test: the z-test of p = P0, 0 <= R <= N: z=, p-less=, p-greater=,
+    p-two-sided= from Phi; then z-cc= (R moved half a unit toward N*P0),
+    p-less-cc=, p-greater-cc=, p-two-sided-cc= with the correction;
+    each none for P0 = 0 or 1, or N = 0.
+  --margin: n= the sample size ceil((z/E)^2 P(1-P)) for a margin of
+    error E at level L (default 0.95; P default 0.5; 0 < E, L, P < 1),
+    z= Phi^-1((1+L)/2), n-1.96= with z = 1.96; then, at that n and
+    level L, coverage-wald-min=, coverage-wilson-min= and
+    coverage-clopper-pearson-min=, the smallest actual coverage over
+    p = 1/K, ..., 1-1/K (K = 1000 down to 100 as n grows), and with --p
+    coverage-wald-at-p= etc. at P: printed with %.6g from double
+    precision sums, not proven digits. Status 1 when n would exceed
+    2147483647.
+  --test --mid-p: after the four lines, the mid-p test (Lancaster):
+    p-mid-less=P(X<R)+P(X=R)/2, p-mid-greater=P(X>R)+P(X=R)/2 and
+    p-mid-two-sided= twice the smaller.
+  --interval --all: after the seven lines, the intervals that hold
+    exactly the p0 their two-sided test does not reject: mid-p= (ends
+    where the one-sided mid-p value is (1-L)/2), sterne= (the test of
+    p-two-sided) and blaker= (Blaker's acceptability), each LO,HI, the
+    smallest and largest such p0; sterne-gap=LO,HI (blaker-gap=LO,HI)
+    follows where p0 between them are rejected.
+  --mcnemar: McNemar's test of paired data from the discordant counts
+    B (yes then no) and C (no then yes), 0 to 2147483647 with
+    B + C <= 2147483647: p-exact= the exact binomial test of B in B+C at
+    1/2, p-mid= its mid-p value, chi2=(B-C)^2/(B+C), p-chi2=, then
+    chi2-cc=(|B-C|-1)^2/(B+C) (0 when B = C, as R's mcnemar.test) and
+    p-chi2-cc=; the chi-square p-values from a 256-bit erfc. B = C = 0:
+    every p 1, both statistics 0.
   An argument that starts with -- and a letter is an option: unknown, or
   with the wrong number of values, it gets this text on standard error
   and status 2.
