@@ -130,10 +130,15 @@ SECTION_AFTER_RUN = """
 const done = arguments[arguments.length - 1];
 const body = document.getElementById('DistBody'), since = Number(body.dataset.generation);
 const start = performance.now();
+let answered = 0, charted = 0;
+new MutationObserver(() => { if (!answered && document.getElementById('DAnswerTail').textContent) answered = performance.now() - start; })
+  .observe(document.getElementById('DAnswer'), {subtree: true, childList: true, characterData: true});
+new MutationObserver(() => { if (!charted && document.querySelector('#DChart rect')) charted = performance.now() - start; })
+  .observe(document.getElementById('DChart'), {childList: true});
 const watch = new MutationObserver(() => {
   if (body.dataset.state === 'done' && Number(body.dataset.generation) > since) {
     watch.disconnect();
-    done([performance.now() - start, document.getElementById('DAnswerTail').textContent,
+    done([answered, charted, performance.now() - start, document.getElementById('DAnswerTail').textContent,
           document.querySelectorAll('#DChart rect.dist-bar').length]);
   }
 });
@@ -348,11 +353,12 @@ def section_bench(server):
             times = []
             for _ in range(RUNS):
                 browser.wait(driver, lambda d: d.execute_script("return !document.getElementById('Button2').disabled"))
-                ms, answer, bars = driver.execute_async_script(SECTION_AFTER_RUN)
+                *ms, answer, bars = driver.execute_async_script(SECTION_AFTER_RUN)
                 times.append(ms)
-            print("section: EXCUTE clicked, p=%s n=2^31-1 r=%s, to the answer, the chart (%d bars) and all answers "
-                  "drawn, the form's run included (median of %d): %.0f ms   %s"
-                  % (p, r, bars, RUNS, statistics.median(times), answer))
+            answered, charted, drawn = (statistics.median(t) for t in zip(*times))
+            print("section: EXCUTE clicked, p=%s n=2^31-1 r=%s, the form's run included (median of %d): the answer "
+                  "%.0f ms, the chart (%d bars) %.0f ms, every answer %.0f ms   %s"
+                  % (p, r, RUNS, answered, bars, charted, drawn, answer))
     finally:
         browser.quit(driver)
 

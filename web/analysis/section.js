@@ -180,10 +180,12 @@ function compute() {
   } else {
     $("DRange").textContent = "範囲 a と b を入れると P(a ≤ X ≤ b) を示します。";
   }
-  ask("tolmav_quantile", [p, n, alpha], answered(showQuantile));
-  ask("tolmav_trials", [p, r, k, target], answered(showTrials));
+  // The worker answers in turn: the answer and the chart first, the
+  // searches (quantile, trials) and the table after them.
   askChart();
   ask("tolmav_approximation", [p, n, r, a, b, digits], answered(showApproximation));
+  ask("tolmav_quantile", [p, n, alpha], answered(showQuantile));
+  ask("tolmav_trials", [p, r, k, target], answered(showTrials));
   ask("tolmav_table", [p, n, r, a, b, digits], answered(showTable));
   // The form's lines belong to its run's texts, which the fields here may
   // no longer hold: the heading names them.
