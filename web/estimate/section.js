@@ -419,7 +419,8 @@ function showIntervals(result) {
     if (m.settled === false) unsettled = true;
     row.append(name, end(m.low, "est-low"), end(m.high, "est-high"));
     row.addEventListener("click", (event) => {
-      if (event.target.closest("summary, details > :not(summary)")) return;
+      // A click on the formulas' disclosure opens it and chooses nothing.
+      if (event.target.closest("details.est-fold")) return;
       choose(m.key);
     });
     body.append(row);
