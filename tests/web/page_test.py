@@ -2871,7 +2871,7 @@ class BlocksTest(EstimatePage):
                 n, textbook = margin_n(e, level, p), margin_n(e, level, p, 1.96)
                 answer = text(self.driver, "MAnswer")
                 self.assertTrue(answer.startswith("誤差 ±"), answer)
-                self.assertIn("には n = %s 人" % f"{n:,}", answer)
+                self.assertIn("には n\u00a0=\u00a0%s 人" % f"{n:,}", answer)
                 self.assertEqual(("予想される p = " in answer), bool(p_text), answer)
                 rows = self.rows("MValues")
                 self.assertEqual([rows[0][1], rows[2][1]], [str(textbook), str(n)])
@@ -2978,7 +2978,7 @@ class BlocksTest(EstimatePage):
             d.execute_script("return document.getElementById(arguments[0]).dataset.state === 'done'", block)
             for block in self.BLOCKS), 120, "the link's texts did not come")
         self.assertEqual({id_: self.driver.find_element(By.ID, id_).get_attribute("value") for id_ in typed}, typed)
-        self.assertIn("には n = %s 人" % f"{margin_n(0.02, 0.99, 0.25):,}", text(self.driver, "MAnswer"))
+        self.assertIn("には n\u00a0=\u00a0%s 人" % f"{margin_n(0.02, 0.99, 0.25):,}", text(self.driver, "MAnswer"))
         self.assertIn("＞ 0.01：", text(self.driver, "QAnswer"))
 
     def test_formulas_folded_and_remembered(self):

@@ -1474,7 +1474,7 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_margin(const char* e_text, const char* l
                                   (planned ? "、予想される p = " + p_shown : std::string()) + "）";
     const std::string answer_line =
         size.too_large ? condition + "には n が 2,147,483,647 を超えます。e を大きくするか L を下げてください"
-                       : condition + "には n = " + analysis::shown_count(size.n) + " 人（個、回）が必要です";
+                       : condition + "には n\u00A0=\u00A0" + analysis::shown_count(size.n) + " 人（個、回）が必要です";
     const std::string e_plain = analysis::shortest_text(*e);
     const std::string l_plain = analysis::shortest_text(*level);
     const std::string product = analysis::shortest_text(*p) + "*(1 - " + analysis::shortest_text(*p) + ")";
