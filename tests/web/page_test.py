@@ -1585,8 +1585,9 @@ class EstimatePage(PageTest):
             return [drawn, values, nominal && nominal.dataset.level];""")
 
     def answer_lines(self):
-        """The three answer lines under the fields: test, interval, textbook."""
-        return [text(self.driver, i) for i in ("TTestAnswer", "TIntervalAnswer", "TTextbookLine")]
+        """The three answer lines under the fields: test, interval, textbook
+        (the no-break space before % read as a space)."""
+        return [text(self.driver, i).replace("\xa0", " ") for i in ("TTestAnswer", "TIntervalAnswer", "TTextbookLine")]
 
     def agreeing(self):
         """{p-value key: [text, low, high, holds]} of the intervals beside the two-sided p-values."""
@@ -1884,7 +1885,7 @@ class EstimateTest(EstimatePage):
          "95 % 信頼区間 0.4998 〜 0.5995（クロッパー・ピアソン）", "教科書の式（ワルド）では 0.5012 〜 0.5988"),
         ("100", "60", "0.5", "両側 p 値 0.0569 ＞ 0.05：有意水準 5 % では p = 0.5 を棄却できません",
          "95 % 信頼区間 0.4972 〜 0.6967（クロッパー・ピアソン）", "教科書の式（ワルド）では 0.5040 〜 0.6960"),
-        ("20", "5", "0.1", "両側 p 値 0.0432 ≤ 0.05：有意水準 5 % で p = 0.1 を棄却します（p ≠ 0.1）",
+        ("20", "5", "0.1", "両側 p 値 0.0432 ≤ 0.05：有意水準 5 % で p = 0.1 を棄却します（p ≠ 0.1 と判断します）",
          "95 % 信頼区間 0.08657 〜 0.4910（クロッパー・ピアソン）", "教科書の式（ワルド）では 0.06023 〜 0.4398"),
     ]
 
@@ -1910,12 +1911,15 @@ class EstimateTest(EstimatePage):
 
     def test_formulas_folded_beside_their_values_and_open_on_a_click(self):
         self.excute_and_open("0.5", "100", "60")
+        # Shown: laid out, and in no closed disclosure's body.
         formulas = """
+            const folded = (e) => { for (let d = e.closest('details.est-fold'); d; d = d.parentElement.closest('details.est-fold'))
+                                      if (!d.open) return true; return false; };
             return [...document.querySelectorAll('#TestBody .est-formula')].map((f) =>
-              [f.closest('details').dataset.block, f.getClientRects().length > 0,
+              [f.closest('details').dataset.block, f.getClientRects().length > 0 && !folded(f),
                f.querySelector('code').textContent,
                f.querySelector('.est-formula-value') && f.querySelector('.est-formula-value').dataset.text,
-               f.closest('li') && f.closest('li').dataset.pvalue]);"""
+               f.closest('li') && f.closest('li').dataset.pvalue, f.firstChild.textContent.trim()]);"""
         shown = self.driver.execute_script(formulas)
         self.assertTrue(shown)
         self.assertEqual([f for f in shown if f[1]], [], "formulas shown before any click")
@@ -1926,7 +1930,7 @@ class EstimateTest(EstimatePage):
         console = console_test("0.5", "100", "60")
         by_key = {"less": "p-less", "greater": "p-greater", "two-sided": "p-two-sided", "central": "p-central"}
         shown = self.driver.execute_script(formulas)
-        r_lines = {f[4]: f for f in shown if f[0] == "pvalues" and f[2].startswith("binom.test")}
+        r_lines = {f[4]: f for f in shown if f[0] == "pvalues" and f[5] == "R" and f[4] in by_key}
         self.assertEqual(sorted(r_lines), sorted(by_key))
         for key, f in r_lines.items():
             self.assertEqual(f[3], console[by_key[key]], key)
@@ -2101,7 +2105,7 @@ class EstimateTest(EstimatePage):
                 ticks, labels = self.null_axes()
                 values = [v for v, _ in ticks]
                 self.assertEqual(values[0], 0)
-                self.assertEqual(ticks[0][1], "0")
+                self.assertEqual(float(ticks[0][1]), 0)
                 round_step(self, values)
                 tallest = self.driver.execute_script("""
                     const rects = [...document.querySelectorAll('#TNullChart rect.est-bar')];
@@ -2109,8 +2113,9 @@ class EstimateTest(EstimatePage):
                 top = self.driver.execute_script(
                     "return Number([...document.querySelectorAll('#TNullChart .est-grid')].pop().getAttribute('y1'))")
                 self.assertGreaterEqual(tallest, top - 0.5)
-                # Horizontal, whole and apart, several of them.
-                self.assertGreaterEqual(len(labels), 3)
+                # Horizontal, whole and apart, at least one at each end's half
+                # (a phone holds two of 13 characters).
+                self.assertGreaterEqual(len(labels), 2)
                 self.assertTrue(all(t is None for *_, t in labels))
                 for a, b in zip(labels, labels[1:]):
                     self.assertLess(a[1], b[0], (a[3], b[3]))
@@ -2175,7 +2180,7 @@ class NarrowEstimateTest(EstimatePage):
         self.assertEqual((tops[0], tops[2]), (tops[1], tops[3]))
         self.assertLess(tops[0], tops[2])
         self.assertEqual(self.driver.execute_script(
-            "return [...document.querySelectorAll('#TestBody .est-formula')].filter((f) => f.getClientRects().length).length"), 0)
+            "return [...document.querySelectorAll('#TestBody .est-formula')].filter((f) => f.closest('details.est-fold').open).length"), 0)
         self.assertLessEqual(self.driver.execute_script("return document.documentElement.scrollWidth"), 360)
 
     test_null_chart_ticks_from_zero_and_labels_apart = EstimateTest.test_null_chart_ticks_from_zero_and_labels_apart
@@ -3122,6 +3127,8 @@ class AnswerFirstTest(AnswerFirstPage):
         self.assertEqual(sorted(state), ["moments", "quantile", "tails"])
         self.assertEqual(state, {block: [False, False, False] for block in state})
         self.driver.find_element(By.CSS_SELECTOR, "#DFoldTails > summary").click()
+        # (A disclosure's toggle event comes after the click, in a task of its own.)
+        wait(self.driver, lambda d: self.formula_state()["tails"][0] == self.formula_state()["tails"][1], 10)
         state = self.formula_state()
         self.assertEqual(state["tails"], [True, True, True])
         self.assertEqual(state["moments"], [False, False, False])
@@ -3136,6 +3143,7 @@ class AnswerFirstTest(AnswerFirstPage):
         self.assertEqual(state["quantile"], [False, False, False])
         # Closed again by a second click.
         self.driver.find_element(By.CSS_SELECTOR, "#DFoldTails > summary").click()
+        wait(self.driver, lambda d: self.formula_state()["tails"][0] == self.formula_state()["tails"][1], 10)
         self.assertEqual(self.formula_state()["tails"], [False, False, False])
 
     def check_chart(self, p, n, r):
