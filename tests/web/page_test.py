@@ -2992,7 +2992,8 @@ class BlocksTest(EstimatePage):
         visible = "return [...document.querySelectorAll('#QValues .blk-formula')].map((e) => e.getClientRects().length > 0)"
         self.assertEqual(set(self.driver.execute_script(visible)), {False})
         self.driver.find_element(By.CSS_SELECTOR, "#QFormulas > summary").click()
-        self.assertEqual(set(self.driver.execute_script(visible)), {True})
+        # The disclosure's toggle event comes as a task of its own.
+        wait(self.driver, lambda d: set(d.execute_script(visible)) == {True}, 10, "the formulas did not show")
         # Beside the value it computes: in the value's row.
         self.assertIn("binom.test(1, 10, 0.5)", self.driver.execute_script(
             "return document.querySelector('#QValues tbody tr').textContent"))
