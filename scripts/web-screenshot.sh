@@ -14,7 +14,9 @@
 # section's first screen (web-screenshot-distribution-narrow.png) and its
 # chart (web-screenshot-distribution-narrow-chart.png). Last, the section
 # 検定と推定 opened after p = 0.5, n = 60, r = 25 and EXCUTE, p0 set to 0.3:
-# the section 820 CSS pixels wide (web-screenshot-estimate.png). Then
+# the section 820 CSS pixels wide (web-screenshot-estimate.png), and the
+# first screen of the section on a 360 x 740 phone after n = 400, r = 220
+# (web-screenshot-estimate-narrow.png). Then
 # 検出力と抜取検査 opened with its defaults: the section 820 CSS pixels wide
 # (web-screenshot-plan.png), and on a 360 x 740 phone screen its first screen
 # (web-screenshot-plan-narrow.png) and its plan block's
@@ -98,11 +100,11 @@ try:
     section_shot("web-screenshot-distribution-narrow.png", 360, 740, True)
     section_shot("web-screenshot-distribution-narrow-chart.png", 360, 740, True, "DPoisson")
 
-    def estimate_shot(name, width):
-        driver = browser.chromium(width, 900, False)
+    def estimate_shot(name, width, n="60", r="25", p0="0.3", phone=False):
+        driver = browser.chromium(width, 740 if phone else 900, phone)
         try:
             browser.open_page(driver, server.url)
-            browser.type_inputs(driver, "0.5", "60", "25")
+            browser.type_inputs(driver, "0.5", n, r)
             driver.find_element(By.ID, "Button2").click()
             browser.wait(driver, lambda d: d.find_element(By.ID, "Button2").is_enabled() and
                          browser.text(d, "Label6") != "", 120)
@@ -112,12 +114,18 @@ try:
                 "return b.dataset.state === 'done' && Number(b.dataset.generation) > 1"), 120)
             field = driver.find_element(By.ID, "TP0")
             field.clear()
-            field.send_keys("0.3")
+            field.send_keys(p0)
             browser.wait(driver, lambda d: d.execute_script(
                 "const b = document.getElementById('TestBody');"
-                "return b.dataset.state === 'done' && document.getElementById('THypotheses').textContent.includes('p = 0.3')"),
-                120)
+                "return b.dataset.state === 'done' && document.getElementById('THypotheses').textContent.includes("
+                "'p = ' + arguments[0])", p0), 120)
             driver.execute_script("document.activeElement.blur()")
+            if phone:
+                # The phone's first screen of the section, its heading at the top.
+                driver.execute_script("document.getElementById('Test').scrollIntoView()")
+                driver.save_screenshot(os.path.join("docs", name))
+                print("web-screenshot: wrote docs/" + name)
+                return
             # The section alone, from its heading to its end, in one picture.
             top, bottom = driver.execute_script(
                 "const b = document.getElementById('Test').getBoundingClientRect();"
@@ -136,6 +144,7 @@ try:
             browser.quit(driver)
 
     estimate_shot("web-screenshot-estimate.png", 820)
+    estimate_shot("web-screenshot-estimate-narrow.png", 360, "400", "220", "0.5", True)
 
     def plan_shot(name, width):
         driver = browser.chromium(width, 900, False)

@@ -847,10 +847,13 @@ double est_double(const analysis::Rounded& value) { return std::strtod(analysis:
 constexpr const char* kInvertedNames[3][2] = {
     {"mid-p", "mid-p (Lancaster)"}, {"スターン", "Sterne"}, {"ブレイカー", "Blaker"}};
 
-// Beyond this n the coverage of mid-p, Sterne and Blaker is not computed:
-// each p sums P(X = r) over some 80 standard deviations of r, seconds a
-// curve at n = 2^31 - 1 (the window draws the same).
-constexpr std::int32_t kInvertedCoverageLimit = 10'000'000;
+// Beyond this n the coverage of mid-p, Sterne and Blaker is not computed on
+// the page: each p sums P(X = r) over some 80 standard deviations of r, and
+// the mid-p curve takes a second at n = 100 000 in WebAssembly (the window,
+// native, draws them up to 10^7).
+constexpr std::int32_t kInvertedCoverageLimit = 100'000;
+// Beyond this n Blaker's interval is not computed on the page (minutes).
+constexpr std::int32_t kPageBlakerLimit = 1'000'000;
 
 // The three mid-p values' R expressions and spreadsheet formulas for r of n
 // and p0: the lower, the upper, the two-sided.
@@ -938,75 +941,12 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_test(const char* n_text, const 
                  ",\"decision\":" + quoted(analysis::decision_text(which, rejected, p0, alpha)) +
                  ",\"region\":" + region_json(n, region) + "}";
     }
-    // The mid-p values, decided by the value itself (it has no region).
-    const analysis::MidPTest mid = analysis::mid_p_test(p0, n, r, digits);
-    const analysis::MidPTest fine = analysis::mid_p_test(p0, n, r, analysis::kMaxDigits);
-    const analysis::Rounded* mid_values[3] = {&mid.less, &mid.greater, &mid.two_sided};
-    const analysis::Rounded* fine_values[3] = {&fine.less, &fine.greater, &fine.two_sided};
-    const std::string rc = analysis::shown_count(r), p0_shown = analysis::shown_double(p0);
-    const std::string mid_captions[3] = {"mid-p 片側 P(X < " + rc + ") + P(X = " + rc + ")/2",
-                                         "mid-p 片側 P(X > " + rc + ") + P(X = " + rc + ")/2",
-                                         "mid-p 両側（片側の小さいほうの 2 倍）"};
-    const std::string mid_alternatives[3] = {"p < " + p0_shown, "p > " + p0_shown, "p ≠ " + p0_shown};
-    const MidPForms forms = est_mid_p_forms(p0, n, r);
-    const char* mid_keys[3] = {"mid-p-less", "mid-p-greater", "mid-p-two-sided"};
-    std::string midp;
-    for (int k = 0; k < 3; ++k) {
-      const bool rejected = est_double(*fine_values[k]) <= alpha;
-      midp += std::string(midp.empty() ? "" : ",") + "{\"key\":" + quoted(mid_keys[k]) +
-              ",\"caption\":" + quoted(mid_captions[k]) + ",\"alternative\":" + quoted(mid_alternatives[k]) +
-              ",\"value\":" + value_json(*mid_values[k]) + ",\"r\":" + quoted(forms.r[k]) +
-              ",\"spreadsheet\":" + quoted(forms.sheet[k]) + ",\"rejected\":" + (rejected ? "true" : "false") +
-              ",\"decision\":" + quoted(analysis::decision_text(analysis::kPValues[k], rejected, p0, alpha)) +
-              ",\"region\":" + quoted("（p 値と α で判断）") + "}";
-    }
-    // The textbook's z-test beside the exact test, and the sentence where
-    // the two decide otherwise.
-    const analysis::ZTest z = analysis::z_test(p0, n, r, alpha, digits);
-    const analysis::ExactComparison comparison = analysis::compare_with_exact(z, test, p0, n, r, alpha);
-    std::string ztest = "{\"available\":" + std::string(z.available ? "true" : "false");
-    if (!z.available) {
-      ztest += ",\"sentence\":" + quoted(analysis::no_normal_sentence());
-    } else {
-      const std::string prop = "prop.test(" + std::to_string(r) + ", " + std::to_string(n) + ", " +
-                               analysis::shortest_text(p0);
-      // R's prop.test is this z-test (its statistic is z squared); its
-      // one-sided corrected values move r toward np0 rather than as here.
-      const std::string rs[3][2] = {{prop + ", alternative = \"less\", correct = FALSE)$p.value", ""},
-                                    {prop + ", alternative = \"greater\", correct = FALSE)$p.value", ""},
-                                    {prop + ", correct = FALSE)$p.value", prop + ")$p.value"}};
-      const analysis::SignedRounded* zv[3][2] = {{&z.less, &z.less_corrected},
-                                                {&z.greater, &z.greater_corrected},
-                                                {&z.two_sided, &z.two_sided_corrected}};
-      const bool rejected[3][2] = {{z.reject_less, z.reject_less_corrected},
-                                   {z.reject_greater, z.reject_greater_corrected},
-                                   {z.reject_two_sided, z.reject_two_sided_corrected}};
-      const char* captions[3] = {"片側 p < p0", "片側 p > p0", "両側"};
-      std::string rows;
-      for (int row = 0; row < 3; ++row) {
-        rows += std::string(rows.empty() ? "" : ",") + "{\"caption\":" + quoted(captions[row]);
-        for (int c = 0; c < 2; ++c) {
-          rows += std::string(c == 0 ? ",\"plain\":" : ",\"corrected\":") + "{\"value\":" + est_signed_json(*zv[row][c]) +
-                  ",\"rejected\":" + (rejected[row][c] ? "true" : "false") + ",\"decision\":" +
-                  quoted(rejected[row][c] ? "≤ " + analysis::shown_double(alpha) + "：棄却"
-                                          : "＞ " + analysis::shown_double(alpha) + "：棄却しない") +
-                  ",\"r\":" + quoted(rs[row][c]) + "}";
-        }
-        rows += "}";
-      }
-      ztest += ",\"z\":" + est_signed_json(z.z) + ",\"zCorrected\":" + est_signed_json(z.z_corrected) +
-               ",\"rows\":[" + rows + "]";
-    }
-    const bool says = !comparison.available || comparison.differs || comparison.differs_corrected;
-    ztest += ",\"differs\":" + std::string(comparison.differs ? "true" : "false") +
-             ",\"differsCorrected\":" + (comparison.differs_corrected ? "true" : "false") +
-             ",\"comparison\":" + quoted(says ? analysis::comparison_sentence(z, test, comparison, p0, alpha) : "") + "}";
     return "{\"n\":" + std::to_string(n) + ",\"nShown\":" + count_json(n) + ",\"r\":" + std::to_string(r) +
            ",\"rShown\":" + count_json(r) + ",\"p0\":" + quoted(analysis::shown_double(p0)) +
            ",\"alpha\":" + quoted(analysis::shown_double(alpha)) + ",\"hypothesis\":" + quoted(analysis::null_hypothesis(p0)) +
            ",\"answer\":" + quoted(analysis::test_answer(test.two_sided, p0, alpha, inside(r, regions[2]))) +
-           ",\"pvalues\":[" + pvalues + "],\"midp\":[" + midp + "],\"settled\":" + (test.settled ? "true" : "false") +
-           ",\"ztest\":" + ztest + ",\"notes\":" + texts_json(analysis::test_notes()) + "}";
+           ",\"pvalues\":[" + pvalues + "],\"settled\":" + (test.settled ? "true" : "false") +
+           ",\"notes\":" + texts_json(analysis::test_notes()) + "}";
   });
 }
 
@@ -1132,9 +1072,132 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_agreement(const char* n_text, c
   });
 }
 
-// The point estimate, z, the answer lines and the nine intervals at level L
-// (the six, then mid-p, Sterne and Blaker) with their names, forms elsewhere
-// and notes.
+// Beside the exact test of p = p0 at alpha: the three mid-p values with
+// their decisions and forms elsewhere, and the textbook's z-test with the
+// sentence where it decides otherwise than the exact test. Apart from
+// tolmav_estimate_test so that its answer does not wait for them.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_beside(const char* n_text, const char* r_text, const char* p0_text,
+                                                        const char* alpha_text, const char* digits_text) {
+  return guarded([&] {
+    Fields fields;
+    const std::optional<Counts> counts = read_counts(fields, n_text, r_text);
+    const std::optional<double> p0_read = fields.probability(p0_text, "p0", "TP0", analysis::Bounds::kClosed);
+    const std::optional<double> alpha_read = fields.probability(alpha_text, "α", "TAlpha", analysis::Bounds::kOpen);
+    if (!counts || !p0_read || !alpha_read) return fields.json();
+    const int digits = digits_of(digits_text);
+    const std::int32_t n = counts->n;
+    const std::int64_t r = counts->r;
+    const double p0 = *p0_read;
+    const double alpha = *alpha_read;
+    const analysis::BinomialTest test = analysis::binomial_test(p0, n, r, digits);
+    // The mid-p values, decided by the value itself (it has no region).
+    const analysis::MidPTest mid = analysis::mid_p_test(p0, n, r, digits);
+    const analysis::MidPTest fine = analysis::mid_p_test(p0, n, r, analysis::kMaxDigits);
+    const analysis::Rounded* mid_values[3] = {&mid.less, &mid.greater, &mid.two_sided};
+    const analysis::Rounded* fine_values[3] = {&fine.less, &fine.greater, &fine.two_sided};
+    const std::string rc = analysis::shown_count(r), p0_shown = analysis::shown_double(p0);
+    const std::string mid_captions[3] = {"mid-p 片側 P(X < " + rc + ") + P(X = " + rc + ")/2",
+                                         "mid-p 片側 P(X > " + rc + ") + P(X = " + rc + ")/2",
+                                         "mid-p 両側（片側の小さいほうの 2 倍）"};
+    const std::string mid_alternatives[3] = {"p < " + p0_shown, "p > " + p0_shown, "p ≠ " + p0_shown};
+    const MidPForms forms = est_mid_p_forms(p0, n, r);
+    const char* mid_keys[3] = {"mid-p-less", "mid-p-greater", "mid-p-two-sided"};
+    std::string midp;
+    for (int k = 0; k < 3; ++k) {
+      const bool rejected = est_double(*fine_values[k]) <= alpha;
+      midp += std::string(midp.empty() ? "" : ",") + "{\"key\":" + quoted(mid_keys[k]) +
+              ",\"caption\":" + quoted(mid_captions[k]) + ",\"alternative\":" + quoted(mid_alternatives[k]) +
+              ",\"value\":" + value_json(*mid_values[k]) + ",\"r\":" + quoted(forms.r[k]) +
+              ",\"spreadsheet\":" + quoted(forms.sheet[k]) + ",\"rejected\":" + (rejected ? "true" : "false") +
+              ",\"decision\":" + quoted(analysis::decision_text(analysis::kPValues[k], rejected, p0, alpha)) +
+              ",\"region\":" + quoted("（p 値と α で判断）") + "}";
+    }
+    // The textbook's z-test beside the exact test, and the sentence where
+    // the two decide otherwise.
+    const analysis::ZTest z = analysis::z_test(p0, n, r, alpha, digits);
+    const analysis::ExactComparison comparison = analysis::compare_with_exact(z, test, p0, n, r, alpha);
+    std::string ztest = "{\"available\":" + std::string(z.available ? "true" : "false");
+    if (!z.available) {
+      ztest += ",\"sentence\":" + quoted(analysis::no_normal_sentence());
+    } else {
+      const std::string prop = "prop.test(" + std::to_string(r) + ", " + std::to_string(n) + ", " +
+                               analysis::shortest_text(p0);
+      // R's prop.test is this z-test (its statistic is z squared); its
+      // one-sided corrected values move r toward np0 rather than as here.
+      const std::string rs[3][2] = {{prop + ", alternative = \"less\", correct = FALSE)$p.value", ""},
+                                    {prop + ", alternative = \"greater\", correct = FALSE)$p.value", ""},
+                                    {prop + ", correct = FALSE)$p.value", prop + ")$p.value"}};
+      const analysis::SignedRounded* zv[3][2] = {{&z.less, &z.less_corrected},
+                                                {&z.greater, &z.greater_corrected},
+                                                {&z.two_sided, &z.two_sided_corrected}};
+      const bool rejected[3][2] = {{z.reject_less, z.reject_less_corrected},
+                                   {z.reject_greater, z.reject_greater_corrected},
+                                   {z.reject_two_sided, z.reject_two_sided_corrected}};
+      const char* captions[3] = {"片側 p < p0", "片側 p > p0", "両側"};
+      std::string rows;
+      for (int row = 0; row < 3; ++row) {
+        rows += std::string(rows.empty() ? "" : ",") + "{\"caption\":" + quoted(captions[row]);
+        for (int c = 0; c < 2; ++c) {
+          rows += std::string(c == 0 ? ",\"plain\":" : ",\"corrected\":") + "{\"value\":" + est_signed_json(*zv[row][c]) +
+                  ",\"rejected\":" + (rejected[row][c] ? "true" : "false") + ",\"decision\":" +
+                  quoted(rejected[row][c] ? "≤ " + analysis::shown_double(alpha) + "：棄却"
+                                          : "＞ " + analysis::shown_double(alpha) + "：棄却しない") +
+                  ",\"r\":" + quoted(rs[row][c]) + "}";
+        }
+        rows += "}";
+      }
+      ztest += ",\"z\":" + est_signed_json(z.z) + ",\"zCorrected\":" + est_signed_json(z.z_corrected) +
+               ",\"rows\":[" + rows + "]";
+    }
+    const bool says = !comparison.available || comparison.differs || comparison.differs_corrected;
+    ztest += ",\"differs\":" + std::string(comparison.differs ? "true" : "false") +
+             ",\"differsCorrected\":" + (comparison.differs_corrected ? "true" : "false") +
+             ",\"comparison\":" + quoted(says ? analysis::comparison_sentence(z, test, comparison, p0, alpha) : "") + "}";
+    return "{\"midp\":[" + midp + "],\"ztest\":" + ztest + "}";
+  });
+}
+
+// Mid-p, Sterne's and Blaker's intervals at level L (the table's last three
+// rows), apart from the six so that the answer does not wait for them.
+// Blaker's is not computed beyond kPageBlakerLimit: its ends' proofs take
+// minutes in WebAssembly at the largest n.
+EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_inverted(const char* n_text, const char* r_text,
+                                                          const char* level_text, const char* digits_text) {
+  return guarded([&] {
+    Fields fields;
+    const std::optional<Counts> counts = read_counts(fields, n_text, r_text);
+    const std::optional<double> level_read = fields.probability(level_text, "L", "TL", analysis::Bounds::kOpen);
+    if (!counts || !level_read) return fields.json();
+    const int digits = digits_of(digits_text);
+    const std::int32_t n = counts->n;
+    const std::int64_t r = counts->r;
+    const double level = *level_read;
+    std::string methods;
+    std::string skipped;
+    for (std::size_t k = 0; k < analysis::kInvertedMethods.size(); ++k) {
+      const analysis::InvertedMethod method = analysis::kInvertedMethods[k];
+      if (method == analysis::InvertedMethod::kBlaker && n > kPageBlakerLimit) {
+        skipped = "n が " + analysis::shown_count(kPageBlakerLimit) +
+                  " を超えるとブレイカーの区間は計算しません（時間がかかるため）。";
+        continue;
+      }
+      const analysis::InvertedInterval ci = analysis::inverted_interval(method, n, r, level, digits);
+      const std::string gap = ci.gap ? "区間内の " + analysis::shown(ci.gap_low) + " 〜 " + analysis::shown(ci.gap_high) +
+                                           " の p0 は棄却されます（区間の穴）"
+                                     : "";
+      methods += std::string(methods.empty() ? "" : ",") + "{\"key\":" + quoted(analysis::inverted_key(method)) + ",\"japanese\":" + quoted(kInvertedNames[k][0]) +
+                 ",\"english\":" + quoted(kInvertedNames[k][1]) + ",\"low\":" + value_json(ci.low) +
+                 ",\"high\":" + value_json(ci.high) + ",\"r\":\"\",\"spreadsheet\":\"\",\"note\":\"\"" +
+                 ",\"textbook\":\"\",\"gap\":" + quoted(gap) + ",\"settled\":" + (ci.settled ? "true" : "false") + "}";
+    }
+    return "{\"methods\":[" + methods + "],\"invertedNote\":" +
+           quoted("mid-p、スターン、ブレイカー: R の stats にも表計算にも関数がありません。スターンとブレイカーの区間は、"
+                  "棄却されない p0 の端から端までです（間に棄却される p0 があれば、名前の下に書きます）。" + skipped) + "}";
+  });
+}
+
+// The point estimate, z, the answer lines and the six intervals at level L
+// with their names, forms elsewhere and notes.
 EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_intervals(const char* n_text, const char* r_text,
                                                            const char* level_text, const char* digits_text) {
   return guarded([&] {
@@ -1167,17 +1230,6 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_intervals(const char* n_text, c
                  ",\"spreadsheet\":" + quoted(words.spreadsheet) + ",\"note\":" + quoted(words.note) +
                  ",\"textbook\":" + quoted(formula) + ",\"gap\":\"\"}";
     }
-    for (std::size_t k = 0; k < analysis::kInvertedMethods.size(); ++k) {
-      const analysis::InvertedMethod method = analysis::kInvertedMethods[k];
-      const analysis::InvertedInterval ci = analysis::inverted_interval(method, n, r, level, digits);
-      const std::string gap = ci.gap ? "区間内の " + analysis::shown(ci.gap_low) + " 〜 " + analysis::shown(ci.gap_high) +
-                                           " の p0 は棄却されます（区間の穴）"
-                                     : "";
-      methods += ",{\"key\":" + quoted(analysis::inverted_key(method)) + ",\"japanese\":" + quoted(kInvertedNames[k][0]) +
-                 ",\"english\":" + quoted(kInvertedNames[k][1]) + ",\"low\":" + value_json(ci.low) +
-                 ",\"high\":" + value_json(ci.high) + ",\"r\":\"\",\"spreadsheet\":\"\",\"note\":\"\"" +
-                 ",\"textbook\":\"\",\"gap\":" + quoted(gap) + ",\"settled\":" + (ci.settled ? "true" : "false") + "}";
-    }
     const analysis::FormulaTexts estimate = analysis::estimate_formulas(n, r);
     const analysis::FormulaTexts z = analysis::quantile_formulas(level);
     return "{\"n\":" + std::to_string(n) + ",\"nShown\":" + count_json(n) + ",\"r\":" + std::to_string(r) +
@@ -1186,10 +1238,7 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_estimate_intervals(const char* n_text, c
            ",\"r\":" + quoted(estimate.r) + ",\"spreadsheet\":" + quoted(estimate.spreadsheet) +
            "},\"z\":{\"value\":" + value_json(z_value) + ",\"r\":" + quoted(z.r) +
            ",\"spreadsheet\":" + quoted(z.spreadsheet) + "},\"answer\":" + quoted(answer) +
-           ",\"textbook\":" + quoted(textbook) + ",\"invertedNote\":" +
-           quoted("mid-p、スターン、ブレイカー: R の stats にも表計算にも関数がありません。スターンとブレイカーの区間は、"
-                  "棄却されない p0 の端から端までです（間に棄却される p0 があれば、名前の下に書きます）。") +
-           ",\"methods\":[" + methods + "]}";
+           ",\"textbook\":" + quoted(textbook) + ",\"methods\":[" + methods + "]}";
   });
 }
 

@@ -241,11 +241,19 @@ function compute() {
   ask("tolmav_estimate_chart", [n, r, p0, alpha, chartWidth()], (result) => {
     if (!problems.take(result)) drawNull(result);
   });
-  for (let method = 0; method < CURVE_COUNT; method++) {
-    ask("tolmav_coverage", [n, level, String(method)], (result) => {
-      if (!problems.take(result)) showCurve(result);
-    });
-  }
+  ask("tolmav_estimate_beside", [n, r, p0, alpha, digits], (result) => {
+    if (!problems.take(result)) showBeside(result);
+  });
+  const curve = (method) => ask("tolmav_coverage", [n, level, String(method)], (result) => {
+    if (!problems.take(result)) showCurve(result);
+  });
+  // The six intervals' curves, then the last three rows and their curves
+  // (which take longest).
+  for (let method = 0; method < 6; method++) curve(method);
+  ask("tolmav_estimate_inverted", [n, r, level, digits], (result) => {
+    if (!problems.take(result)) showInverted(result);
+  });
+  for (let method = 6; method < CURVE_COUNT; method++) curve(method);
 }
 
 // One p-value: its value and decision in the summary (what shows), its R
@@ -282,10 +290,15 @@ function showTest(result) {
     }
     $("TPValues").append(item);
   });
-  for (const pv of result.midp) $("TMidPValues").append(pValueItem(pv, pv.key, "pvalues", pv.region));
   for (const note of result.notes) $("TTestNotes").append(el("li", "", note));
-  showZTest(result.ztest);
   // The agreement may have come first: it waits in the section for its place.
+  if (pendingAgreement) showAgreement(pendingAgreement);
+}
+
+// The mid-p values and the z-test, beside the exact test.
+function showBeside(result) {
+  for (const pv of result.midp) $("TMidPValues").append(pValueItem(pv, pv.key, "pvalues", pv.region));
+  showZTest(result.ztest);
   if (pendingAgreement) showAgreement(pendingAgreement);
 }
 
@@ -393,9 +406,26 @@ function showIntervals(result) {
          [formula("R", result.z.r, result.z.value), formula("表計算", result.z.spreadsheet, result.z.value)], "est-line"));
   $("TIntervalsCaption").textContent = "信頼水準 L = " + result.level + " の両側区間（n = " + result.nShown + "、r = " +
                                        result.rShown + "）。行をクリックすると、その方法の被覆確率を下のグラフで濃く描きます";
+  $("TIntervals").tBodies[0].replaceChildren(intervalRows(result.methods));
+  $("TIntervals").hidden = false;
+  markChosen();
+  drawCoverage();
+}
+
+// Mid-p, Sterne and Blaker: the table's last rows.
+function showInverted(result) {
+  $("TIntervals").tBodies[0].append(intervalRows(result.methods));
+  $("TIntervalsNote").textContent = result.invertedNote +
+    ($("TIntervals").querySelector(".est-unsettled") ? "　※ 最終桁は最良の評価による" : "");
+  markChosen();
+  drawCoverage();
+}
+
+// A method's row each: its names (and the textbook's formula, Sterne's
+// gap), its ends, its formulas behind the block's disclosure.
+function intervalRows(methods) {
   const body = document.createDocumentFragment();
-  let unsettled = false;
-  for (const m of result.methods) {
+  for (const m of methods) {
     const row = el("tr", "est-method");
     row.dataset.method = m.key;
     const name = el("th");
@@ -411,12 +441,10 @@ function showIntervals(result) {
       name.append(fold("intervals", "式", forms, "est-method-forms"));
     }
     const end = (v, className) => {
-      const cell = el("td", className + " value-text", v.shown + (v.settled ? "" : " ※"));
+      const cell = el("td", className + " value-text" + (v.settled ? "" : " est-unsettled"), v.shown + (v.settled ? "" : " ※"));
       cell.dataset.text = v.text;
-      if (!v.settled) unsettled = true;
       return cell;
     };
-    if (m.settled === false) unsettled = true;
     row.append(name, end(m.low, "est-low"), end(m.high, "est-high"));
     row.addEventListener("click", (event) => {
       // A click on the formulas' disclosure opens it and chooses nothing.
@@ -425,11 +453,7 @@ function showIntervals(result) {
     });
     body.append(row);
   }
-  $("TIntervals").tBodies[0].replaceChildren(body);
-  $("TIntervals").hidden = false;
-  $("TIntervalsNote").textContent = result.invertedNote + (unsettled ? "　※ 最終桁は最良の評価による" : "");
-  markChosen();
-  drawCoverage();
+  return body;
 }
 
 // The method whose coverage is drawn strong: its row and legend entry marked.
