@@ -2165,6 +2165,7 @@ class NarrowEstimateTest(EstimatePage):
             "return [...document.querySelectorAll('#TestBody input')].map((e) => e.getBoundingClientRect().height)")
         self.assertTrue(all(h >= 44 for h in heights), heights)
 
+    @unittest.skipIf(WEBKIT, "WebKitGTK's MiniBrowser keeps its window at least 447 px wide")
     def test_answer_on_the_first_screen_below_the_heading(self):
         self.excute_and_open("0.5", "400", "220")
         interval, textbook = self.answer_lines()[1:]
