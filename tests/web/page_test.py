@@ -1693,6 +1693,11 @@ class EstimateTest(EstimatePage):
                     self.assertIn("棄却し、" if rejected else "棄却できません", decision)
                 self.assertIn("帰無仮説 p = ", text(self.driver, "THypotheses"))
                 expected, estimate = console_intervals(n, r, level.replace(" %", "%"))
+                if int(n) > 1000000:
+                    # Blaker's interval is not computed on the page beyond
+                    # n = 1,000,000 (minutes in WebAssembly), and it says so.
+                    expected = [row for row in expected if row[0] != "blaker"]
+                    self.assertIn("ブレイカーの区間は計算しません", text(self.driver, "TIntervalsNote"))
                 self.assertEqual(self.intervals(), expected)
                 self.assertTrue(text(self.driver, "TEstimate").startswith("点推定 r/n = "), text(self.driver, "TEstimate"))
                 self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#TEstimate .est-value").get_attribute("data-text"),
