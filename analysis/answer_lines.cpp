@@ -104,6 +104,17 @@ std::string range_answer(std::int64_t a, std::int64_t b, const Rounded& value) {
   return "P(" + std::to_string(a) + " ≤ X ≤ " + std::to_string(b) + ") = " + shown_short(value) + about_percent(value);
 }
 
+std::string approximation_answer(const std::string& symbol, const Approximations& a) {
+  const auto textbook = [](const TextbookSteps& steps, const Approximation& value) {
+    return steps.available ? steps.answer : shown_short(value.value.magnitude);
+  };
+  const std::string poisson = "ポアソン分布で " + shown_short(a.poisson.value.magnitude);
+  const std::string exact = "（正確な値 " + shown_short(a.exact) + "）";
+  if (!a.normal_available) return symbol + " をポアソン分布で近似すると " + shown_short(a.poisson.value.magnitude) + exact;
+  return symbol + " を正規分布で近似すると " + textbook(a.steps, a.normal) + "、半整数補正で " +
+         textbook(a.steps_corrected, a.normal_corrected) + "、" + poisson + exact;
+}
+
 std::string typed_percent(double level) {
   const std::optional<Digits> d = shortest_digits(level);
   if (!d) return "0\u00A0%";

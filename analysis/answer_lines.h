@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "approximation.h"
 #include "distribution.h"
 #include "intervals.h"
 
@@ -44,6 +45,12 @@ std::string power_answer(const Rounded& power, std::int64_t n, double p0, double
 
 // 「必要な試行回数 n = 109（検出力 80 % 以上、p0 = 0.1 に対して p1 = 0.2、有意水準 5 %）」.
 std::string sample_size_answer(std::int64_t n, double target, double p0, double p1, double alpha);
+
+// 「P(X ≥ 60) を正規分布で近似すると 0.0228、半整数補正で 0.0287、ポアソン分布で
+// 0.09227（正確な値 0.02844）」: the normal ones as the textbook works them out
+// from its table (four decimals), the others to four significant digits;
+// without a normal approximation (p = 0 or 1) the Poisson one alone.
+std::string approximation_answer(const std::string& symbol, const Approximations& approximations);
 
 // A typed level as a percentage, from its shortest digits: 0.05 → 「5 %」,
 // 0.975 → 「97.5 %」, 1e-7 → 「0.00001 %」.

@@ -83,3 +83,18 @@ TEST(AnswerLines, TypedPercent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The approximation's answer writes the normal ones as the textbook's table
+// gives them, the rest to four significant digits, and the Poisson alone
+// where there is no normal approximation.
+TEST(AnswerLines, Approximations) {
+  const a::Approximations coin = a::approximate_tail(0.5, 100, 60, a::Tail::kAtLeast, 6);
+  EXPECT_EQ(a::approximation_answer("P(X ≥ 60)", coin),
+            "P(X ≥ 60) を正規分布で近似すると 0.0228、半整数補正で 0.0287、ポアソン分布で 0.09227（正確な値 0.02844）");
+  const a::Approximations none = a::approximate_tail(0.0, 10, 0, a::Tail::kAtMost, 6);
+  EXPECT_EQ(a::approximation_answer("P(X ≤ 0)", none), "P(X ≤ 0) をポアソン分布で近似すると 1（正確な値 1）");
+}
+
+}  // namespace

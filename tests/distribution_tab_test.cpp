@@ -338,7 +338,7 @@ TEST(DistributionTab, TextbookApproximationOfTheCoin) {
   window.setInputs("0.5", "100", "60");
   settle(window);
   const QString answer = window.approximationAnswer()->text();
-  EXPECT_TRUE(answer.startsWith("P(X ≥ 60) を正規分布で近似すると 0.02275、半整数補正で 0.02872、ポアソン分布で "))
+  EXPECT_TRUE(answer.startsWith("P(X ≥ 60) を正規分布で近似すると 0.0228、半整数補正で 0.0287、ポアソン分布で "))
       << answer.toStdString();
   EXPECT_TRUE(answer.endsWith("（正確な値 0.02844）")) << answer.toStdString();
   const QString steps = window.approximationSteps()->text();

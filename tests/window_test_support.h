@@ -249,6 +249,13 @@ inline void expectNoMachineForm(QWidget* top) {
 
 }  // namespace window_test
 
+// What the tests of 検定と推定 hold its views against: the fold toggles, the
+// charts' rules and the intervals that agree with a test.
+#include <QToolButton>
+
+#include "chart_axes.h"
+#include "inverted_tests.h"
+
 // Qt's pieces the tab 分布と確率's tests reach: its toggles, its scroll
 // area, its chart's axes and series.
 #include <QBarSeries>
@@ -261,10 +268,3 @@ inline void expectNoMachineForm(QWidget* top) {
 #include <QScrollBar>
 #include <QToolButton>
 #include <QValueAxis>
-
-// What the tests of 検定と推定 hold its views against: the fold toggles, the
-// charts' rules and the intervals that agree with a test.
-#include <QToolButton>
-
-#include "chart_axes.h"
-#include "inverted_tests.h"

@@ -698,12 +698,8 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
       out.approximationCells[row][3] =
           rows[row]->has_relative ? percentText(rows[row]->relative_error) : QStringLiteral("なし（正確な値が 0）");
     }
-    const QString exact = QStringLiteral("（正確な値 %1）").arg(shortText(approximation.exact));
-    const QString poisson = QStringLiteral("ポアソン分布で %1").arg(shortText(approximation.poisson.value.magnitude));
     if (approximation.normal_available) {
-      out.approximationAnswer = QStringLiteral("%1 を正規分布で近似すると %2、半整数補正で %3、%4%5")
-                                    .arg(symbol, shortText(approximation.normal.value.magnitude),
-                                         shortText(approximation.normal_corrected.value.magnitude), poisson, exact);
+      out.approximationAnswer = q(analysis::approximation_answer(symbol.toStdString(), approximation));
       QStringList steps;
       steps << QStringLiteral("z = (x − np) / √(np(1 − p))、np = %1、np(1 − p) = %2")
                    .arg(text(moments.mean), text(moments.variance));
@@ -728,7 +724,7 @@ DistributionWindow::Results DistributionWindow::compute(const Texts& texts) {
       out.approximationSteps = steps.join(QLatin1Char('\n'));
       out.approximationRule = q(analysis::rule_of_thumb_sentence(approximation.rule));
     } else {
-      out.approximationAnswer = QStringLiteral("%1 は %2%3").arg(symbol, poisson, exact);
+      out.approximationAnswer = q(analysis::approximation_answer(symbol.toStdString(), approximation));
       out.approximationRule = q(analysis::no_normal_sentence());
     }
     if (!approximation.settled) out.approximationAnswer += QStringLiteral("（最終桁は最良の評価による）");
