@@ -3239,7 +3239,7 @@ class AnswerFirstTest(AnswerFirstPage):
         self.excute_and_open("0.5", "100", "60")
         got = self.approximation()
         exact = machine_value(calc("--tails", "0.5", "100", "60").splitlines()[3])
-        self.assertEqual(got["answer"], "P(X ≥ 60) を正規分布で近似すると 0.0228、半整数補正で 0.0287、ポアソン分布で 0.0923"
+        self.assertEqual(got["answer"], "P(X ≥ 60) を正規分布で近似すると 0.0228、半整数補正で 0.0287、ポアソン分布で 0.09227"
                                         "（正確な値 0.02844）")
         expected = [("正規分布", normal_upper(2.0)), ("正規分布（半整数補正）", normal_upper(1.9)),
                     ("ポアソン分布", poisson_at_least(50.0, 60))]
@@ -3263,7 +3263,7 @@ class AnswerFirstTest(AnswerFirstPage):
         self.assertEqual(got["rows"][2], ["ポアソン分布", "0", "0", "なし（正確な値が 0）"])
         self.assertEqual(got["steps"], [])
         self.assertEqual(got["rule"], "分散 np(1 − p) が 0 なので（p が 0 か 1、または n が 0）、正規近似はありません。")
-        self.assertEqual(got["answer"], "P(X ≥ 1) は ポアソン分布で 0（正確な値 0）")
+        self.assertEqual(got["answer"], "P(X ≥ 1) をポアソン分布で近似すると 0（正確な値 0）")
 
 
 class NarrowAnswerFirstTest(AnswerFirstPage):

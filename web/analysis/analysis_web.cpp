@@ -191,13 +191,6 @@ std::string percent_shown(const analysis::SignedRounded& value) {
 // The short form of a value for sentences.
 std::string short_shown(const analysis::Rounded& value) { return analysis::shown_short(value, 4); }
 
-// A value to four decimals, as the textbook's answers from its table are
-// written ("0.0923"); one below 0.0001 to four significant digits instead.
-std::string four_decimals(const analysis::Rounded& value) {
-  if (value.kind != analysis::Rounded::Kind::kDigits || value.exponent < -4) return short_shown(value);
-  return analysis::shown_short(value, static_cast<int>(value.exponent) + 5);
-}
-
 // In the order of tolmav-calc --tails.
 constexpr analysis::Tail kTails[5] = {analysis::Tail::kEqual, analysis::Tail::kBelow, analysis::Tail::kAtMost,
                                       analysis::Tail::kAtLeast, analysis::Tail::kAbove};
@@ -730,18 +723,11 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_approximation(const char* p_text, const 
       }
       table += "}";
     }
-    const std::string exact = "（正確な値 " + short_shown(approximation.exact) + "）";
-    const std::string poisson = "ポアソン分布で " + four_decimals(approximation.poisson.value.magnitude);
     std::string answer;
     std::vector<std::string> steps;
     std::string rule;
     if (approximation.normal_available) {
-      // The normal ones as the textbook works them out from its table.
-      const auto textbook = [&](const analysis::TextbookSteps& step, const analysis::Approximation& value) {
-        return step.available ? step.answer : four_decimals(value.value.magnitude);
-      };
-      answer = symbol + " を正規分布で近似すると " + textbook(approximation.steps, approximation.normal) + "、半整数補正で " +
-               textbook(approximation.steps_corrected, approximation.normal_corrected) + "、" + poisson + exact;
+      answer = analysis::approximation_answer(symbol, approximation);
       const analysis::Moments m = analysis::moments(p, n, digits);
       const std::string mean = analysis::shown(m.mean);
       const std::string variance = analysis::shown(m.variance);
@@ -769,7 +755,7 @@ EMSCRIPTEN_KEEPALIVE const char* tolmav_approximation(const char* p_text, const 
       steps.push_back("u(z) は正規分布表の値 P(0 ≤ Z ≤ z) です。");
       rule = analysis::rule_of_thumb_sentence(approximation.rule);
     } else {
-      answer = symbol + " は " + poisson + exact;
+      answer = analysis::approximation_answer(symbol, approximation);
       rule = analysis::no_normal_sentence();
     }
     if (!approximation.settled) answer += kUnsettledDigit;
