@@ -95,7 +95,9 @@ TEST(DistributionBars, WhereTheProbabilityIs) {
     EXPECT_LE(below + above, 1e-6);
     // What is kept, is drawn.
     for (const std::int64_t k : c.keep) {
-      if (k >= 0 && k <= c.n) EXPECT_TRUE(chart.first <= k && k <= chart.last) << k;
+      if (k >= 0 && k <= c.n) {
+        EXPECT_TRUE(chart.first <= k && k <= chart.last) << k;
+      }
     }
     EXPECT_EQ(chart.left_out, static_cast<std::int64_t>(c.n) + 1 - (chart.last - chart.first + 1));
     double tallest = 0.0;

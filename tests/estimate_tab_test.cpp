@@ -219,7 +219,9 @@ TEST(EstimateTab, CoverageChartDrawsTheChosenMethodStrong) {
       QLineSeries* curve = view.coverageCurve(k);
       ASSERT_NE(curve, nullptr) << k;
       EXPECT_EQ(curve->pen().color(), colourOf(k == method ? analysis::chart_colour::kCurve : analysis::chart_colour::kFaint)) << k;
-      if (k != method) EXPECT_GT(view.coverageCurve(method)->pen().widthF(), curve->pen().widthF()) << k;
+      if (k != method) {
+        EXPECT_GT(view.coverageCurve(method)->pen().widthF(), curve->pen().widthF()) << k;
+      }
     }
     // Over the faint ones.
     EXPECT_EQ(view.coverageChart()->series().constLast(), view.coverageCurve(method));
@@ -323,7 +325,7 @@ TEST(EstimateTab, NullChartReadable) {
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->labelsAngle(), 0);
     const QStringList labels = view.nullLabels();
-    const double slot = view.nullChart()->plotArea().width() / labels.size();
+    const double slot = view.nullChart()->plotArea().width() / static_cast<double>(labels.size());
     ASSERT_GT(slot, 0.0);
     const QFontMetricsF metrics(x->labelsFont());
     int named = 0, last = -1000;
@@ -332,7 +334,9 @@ TEST(EstimateTab, NullChartReadable) {
       if (label.trimmed().remove(QChar(0x200B)).isEmpty()) continue;
       ++named;
       EXPECT_EQ(label, grouped(bars.bars[static_cast<std::size_t>(k)].from));
-      if (last >= 0) EXPECT_GE((k - last) * slot, metrics.horizontalAdvance(label)) << k;
+      if (last >= 0) {
+        EXPECT_GE((k - last) * slot, metrics.horizontalAdvance(label)) << k;
+      }
       last = k;
     }
     EXPECT_GE(named, 2);

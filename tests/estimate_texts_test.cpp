@@ -247,7 +247,9 @@ TEST(ReadEstimateInputs, MessagesForFieldsThatCannotBeUsed) {
       return *expected ? message.rfind(expected, 0) == 0 : message.empty();
     };
     EXPECT_TRUE(starts(in.count_problem, row.count)) << in.count_problem;
-    if (*row.count) EXPECT_EQ(in.count_field, row.count[0] == 'r' ? "r" : "n");
+    if (*row.count) {
+      EXPECT_EQ(in.count_field, row.count[0] == 'r' ? "r" : "n");
+    }
     EXPECT_TRUE(starts(in.p0_problem, row.p0)) << in.p0_problem;
     EXPECT_TRUE(starts(in.level_problem, row.level)) << in.level_problem;
     EXPECT_TRUE(starts(in.alpha_problem, row.alpha)) << in.alpha_problem;

@@ -567,7 +567,9 @@ TEST(Coverage, NewMethodsAgainstADirectSum) {
           return v > 1 - Rational(0.95);
         });
         const double open = direct_sum(n, p, unclear);
-        if (i < 5) EXPECT_EQ(open, 0.0) << "p=" << p;
+        if (i < 5) {
+          EXPECT_EQ(open, 0.0) << "p=" << p;
+        }
         EXPECT_GE(curve[i], sure - 1e-9) << inverted_key(method) << " n=" << n << " p=" << p;
         EXPECT_LE(curve[i], sure + open + 1e-9) << inverted_key(method) << " n=" << n << " p=" << p;
       }
