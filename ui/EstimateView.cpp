@@ -148,31 +148,10 @@ MidPForms midPForms(double p0, std::int32_t n, std::int64_t r) {
   return out;
 }
 
-// A proportional family that has the Japanese glyphs as well as the Latin
-// ones, first among those installed; empty when there is none. Drawn in one
-// such family, a number after Japanese words (「有意水準 α = 0.05」,
-// 「では 0.5012」) looks as it does anywhere else in the line, rather than in
-// the fallback font chosen for the Japanese run.
-QString japaneseFamily() {
-  const QStringList preferred = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
-                                 QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
-                                 QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic")};
-  const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
-  for (const QString& family : preferred) {
-    if (installed.contains(family)) return family;
-  }
-  for (const QString& family : installed) {
-    if (!QFontDatabase::isFixedPitch(family) && QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin)) {
-      return family;
-    }
-  }
-  return QString();
-}
-
 }  // namespace
 
 EstimateView::EstimateView(QWidget* parent) : QWidget(parent) {
-  if (const QString family = japaneseFamily(); !family.isEmpty()) {
+  if (const QString family = tabs::japaneseFamily(); !family.isEmpty()) {
     QFont font = this->font();
     font.setFamilies({family});
     setFont(font);
